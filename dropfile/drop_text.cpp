@@ -1,0 +1,41 @@
+#include "dropfile/drop_text.h"
+
+#include "frame/door_state.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/events.h"
+#include "platform/files.h"
+
+void DropFileUnreadable(int pauseSeconds, bool red) {
+  LocalBell();
+  if (red) LocalColor(12, 0);
+  LocalPrint("Error reading " + door.dropFilePath, true);
+  WaitSeconds(pauseSeconds);
+  FileCloseAll();
+  EndProgram();
+}
+
+std::vector<std::string> ReadDropLines(size_t count, int pauseSeconds, bool red) {
+  const int file = FreeFile();
+  FileOpen(file, door.dropFilePath, FileMode::kInput);
+  if (FileLength(file) < 12) {
+    FileClose(file);
+    DropFileUnreadable(pauseSeconds, red);
+  }
+  std::vector<std::string> lines;
+  lines.reserve(count);
+  for (size_t i = 0; i < count; ++i) lines.push_back(FileLineInput(file));
+  FileClose(file);
+  return lines;
+}
+
+void WriteDropLines(const std::vector<std::string>& lines) {
+  const int file = FreeFile();
+  FileOpen(file, door.dropFilePath, FileMode::kOutput);
+  for (const std::string& line : lines) FilePrintLine(file, line);
+  FileClose(file);
+}
+
+std::string ToggleYN(int flag) { return flag == -1 ? "Y" : "N"; }
+
+std::string MarkerYN(int flag) { return flag == 1 ? "Y" : "N"; }

@@ -1,0 +1,23 @@
+#include "dropfile/put_sys.h"
+
+#include "dropfile/callinfo_bbs.h"
+#include "dropfile/door_sys.h"
+#include "dropfile/dorinfo_def.h"
+#include "dropfile/pcboard_sys.h"
+#include "frame/door_state.h"
+#include "platform/console.h"
+
+void PutSys() {
+  if (door.pcboardRead == 1) {
+    WritePcboardSys();
+  } else if (door.callinfoRead == 1) {
+    WriteCallinfo();
+  } else if (door.dorinfoRead == 1) {
+    WriteDorinfo();
+  } else if (door.doorSysRead == 1) {
+    WriteDoorSys();
+  } else {
+    LocalBell();
+    LocalPrint("Error writing " + door.dropFilePath, true);
+  }
+}

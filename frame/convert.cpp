@@ -1,0 +1,121 @@
+#include "frame/convert.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/clock.h"
+#include "platform/events.h"
+
+std::string LTrim(std::string_view text) {
+  const size_t first = text.find_first_not_of(' ');
+  return first == std::string_view::npos ? std::string() : std::string(text.substr(first));
+}
+
+std::string RTrim(std::string_view text) {
+  const size_t last = text.find_last_not_of(' ');
+  return last == std::string_view::npos ? std::string() : std::string(text.substr(0, last + 1));
+}
+
+std::string Trim(std::string_view text) { return LTrim(RTrim(text)); }
+
+std::string UCase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+std::string LCase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+std::string Left(std::string_view text, size_t n) { return std::string(text.substr(0, n)); }
+
+std::string Right(std::string_view text, size_t n) {
+  return std::string(n >= text.size() ? text : text.substr(text.size() - n));
+}
+
+double Val(std::string_view text) {
+  // Blanks, tabs and line feeds are skipped wherever they stand, as the
+  // numeric conversion of the door's boards always did.
+  std::string number;
+  bool digits = false;
+  bool point = false;
+  bool exponent = false;
+  size_t i = 0;
+  auto skip = [&] {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n')) ++i;
+  };
+  skip();
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) number.push_back(text[i++]);
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == ' ' || c == '\t' || c == '\n') continue;
+    if (std::isdigit(static_cast<unsigned char>(c))) {
+      number.push_back(c);
+      digits = true;
+    } else if (c == '.' && !point && !exponent) {
+      number.push_back(c);
+      point = true;
+    } else if ((c == 'e' || c == 'E' || c == 'd' || c == 'D') && digits && !exponent) {
+      std::string tail = "e";
+      size_t j = i + 1;
+      if (j < text.size() && (text[j] == '-' || text[j] == '+')) tail.push_back(text[j++]);
+      if (j >= text.size() || !std::isdigit(static_cast<unsigned char>(text[j]))) break;
+      number += tail;
+      exponent = true;
+      i = j - 1;
+    } else {
+      break;
+    }
+  }
+  if (!digits) return 0;
+  const double value = std::strtod(number.c_str(), nullptr);
+  return std::isfinite(value) ? value : 0;
+}
+
+int16_t ToInt16(double value) {
+  const double rounded = std::nearbyint(value);
+  if (!(rounded >= -32768.0 && rounded <= 32767.0)) RaiseError(6);
+  return static_cast<int16_t>(rounded);
+}
+
+int16_t NumberField(std::string_view text) { return ToInt16(Val(text)); }
+
+std::string NumPlain(double value) {
+  if (value == 0) return "0";
+  char text[40];
+  if (std::fabs(value) < 1e16 && value == std::trunc(value)) {
+    std::snprintf(text, sizeof text, "%.0f", value);
+    return text;
+  }
+  std::snprintf(text, sizeof text, "%.16g", value);
+  std::string out = text;
+  if (const size_t e = out.find('e'); e != std::string::npos) out[e] = 'D';
+  if (out.rfind("0.", 0) == 0) out.erase(0, 1);
+  if (out.rfind("-0.", 0) == 0) out.erase(1, 1);
+  return out;
+}
+
+std::string NumText(double value) {
+  const std::string plain = NumPlain(value);
+  return plain[0] == '-' ? plain : " " + plain;
+}
+
+std::string NumberItem(long value) {
+  return (value < 0 ? "-" : " ") + std::to_string(value < 0 ? -value : value) + " ";
+}
+
+std::string ClockHHMM() { return Left(TimeText(), 5); }
+
+int16_t MinutesOfHHMM(std::string_view text) {
+  const int16_t hours = ToInt16(Val(Left(text, 2)) * 60);
+  return ToInt16(hours + Val(Right(text, 2)));
+}

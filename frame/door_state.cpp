@@ -1,0 +1,3 @@
+#include "frame/door_state.h"
+
+DoorState door;

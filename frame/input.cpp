@@ -1,0 +1,211 @@
+#include "frame/input.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "frame/convert.h"
+#include "frame/display.h"
+#include "frame/door_state.h"
+#include "frame/exit_door.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/events.h"
+#include "platform/port.h"
+#include "sysop/status.h"
+
+namespace {
+
+constexpr int kCallerEcho = 10;
+constexpr int kSysopEcho = 11;
+constexpr int kWrapColumn = 79;
+constexpr float kDay = 86400;
+// A wait ends this far past a deadline, so the strict "more than" tests
+// of the clock are true when it wakes.
+constexpr double kPastDeadline = 0.02;
+
+float SecondsSince(float since) {
+  const float now = TimerSeconds();
+  return now < since ? now + kDay - since : now - since;
+}
+
+bool ReopenWindows() { return door.localMode == 0 || door.connectSpeed != "LOCAL"; }
+
+// Ends the answer with a line break, unless the prompt asked for none once.
+void Finish() {
+  if (door.noNewlineOnce == 1) {
+    door.noNewlineOnce = 0;
+    return;
+  }
+  Output(1);
+}
+
+void Backspace() {
+  if (door.inputText.empty()) return;
+  if (door.screenOn == -1) LocalPrint("\x1d \x1d", false);
+  PortWrite("\b \b");
+  door.inputText.pop_back();
+  door.curCol = static_cast<int16_t>(door.curCol - 1);
+}
+
+// Echoes and appends one character; true when the answer is complete.
+bool AddCharacter(char c, int colour, int maxLen) {
+  door.lastActivityTimer = TimerSeconds();
+  Display(std::string(1, c), colour, 0, 0, 0, 0, 0, 0, 0, 0);
+  door.inputText.push_back(c);
+  if (door.curCol >= kWrapColumn) {
+    const size_t blank = door.inputText.rfind(' ');
+    if (blank != std::string::npos) {
+      // The last word moves to the next line and the answer ends there.
+      const std::string word = door.inputText.substr(blank + 1);
+      door.curCol = static_cast<int16_t>(door.curCol - static_cast<int>(word.size()));
+      Display(std::string(word.size(), ' '), colour, 0, 0, 0, 0, 0, 0, 0, 0);
+      Output(1);
+      Display(word, colour, 0, 0, 0, door.curRow, door.curCol, 0, 0, 0);
+      return true;
+    }
+  }
+  if (maxLen > 0 && static_cast<int>(door.inputText.size()) >= maxLen) {
+    Finish();
+    return true;
+  }
+  return false;
+}
+
+bool Printable(unsigned char c) { return c >= 31 && c <= 127; }
+
+bool HandleCallerByte(int byte, int maxLen) {
+  if (byte == 8) {
+    Backspace();
+    return false;
+  }
+  if (byte == 13) {
+    Finish();
+    return true;
+  }
+  if (Printable(static_cast<unsigned char>(byte))) {
+    return AddCharacter(static_cast<char>(byte), kCallerEcho, maxLen);
+  }
+  return false;
+}
+
+bool HandleSysopKey(const std::string& key, int maxLen) {
+  if (key == door.keyUp) {
+    door.timeAdjust = static_cast<int16_t>(door.timeAdjust - 5);
+    ShowStatus();
+  } else if (key == door.keyDown) {
+    door.timeAdjust = static_cast<int16_t>(door.timeAdjust + 5);
+    ShowStatus();
+  } else if (key == door.keyLeft) {
+    door.securityLevel = static_cast<int16_t>(door.securityLevel - 1);
+    ShowStatus();
+  } else if (key == door.keyRight) {
+    door.securityLevel = static_cast<int16_t>(door.securityLevel + 1);
+    ShowStatus();
+  } else if (key == door.esc) {
+    if (door.chatActive == 1) {
+      door.inputText = door.esc;
+      return true;
+    }
+  } else if (key == std::string("\0G", 2)) {
+    ToggleHelp();
+  } else if (key.size() == 1) {
+    const auto c = static_cast<unsigned char>(key[0]);
+    if (c == 8) {
+      Backspace();
+    } else if (c == 13) {
+      Finish();
+      return true;
+    } else if (Printable(c)) {
+      return AddCharacter(key[0], kSysopEcho, maxLen);
+    }
+  }
+  return false;
+}
+
+// Sleeps until the next thing that can happen by the clock, or until a
+// byte or a key arrives.
+void WaitForNextThing(float start, int timeLimit) {
+  if (EventPending() || PortInputPending() || KeyPending()) return;
+  const double idle = SecondsSince(door.lastActivityTimer);
+  double wait = std::min(SecondsUntilTimer(), door.idleTimeoutSeconds - idle);
+  if (ReopenWindows()) {
+    if (idle < 50) wait = std::min(wait, 50 - idle);
+    else if (idle > 55 && idle < 110) wait = std::min(wait, 110 - idle);
+  }
+  if (timeLimit != 0) wait = std::min(wait, std::abs(timeLimit) - static_cast<double>(SecondsSince(start)));
+  WaitForInput(std::max(0.0, wait) + kPastDeadline);
+}
+
+}  // namespace
+
+void GetInput(int maxLen, int timeLimit) {
+  door.inputText.clear();
+  door.lastActivityTimer = TimerSeconds();
+  const float start = door.lastActivityTimer;
+  for (;;) {
+    EventPoint();
+    if (door.localMode == 0 && PortCarrierLost() == 1) CarrierLost();
+    CheckKeyboardTimeout(door.lastActivityTimer);
+    bool arrived = false;
+    if (door.localMode == 0 && PortInputPending()) {
+      arrived = true;
+      if (HandleCallerByte(PortRead(), maxLen)) return;
+    }
+    const std::string key = KeyRead();
+    if (!key.empty()) {
+      arrived = true;
+      door.lastActivityTimer = TimerSeconds();
+      if (HandleSysopKey(key, maxLen)) return;
+    }
+    if (timeLimit != 0 && SecondsSince(start) > static_cast<float>(std::abs(timeLimit))) {
+      door.inputText = "-1";
+      return;
+    }
+    if (!arrived) WaitForNextThing(start, timeLimit);
+  }
+}
+
+void CheckKeyboardTimeout(float since) {
+  const float idle = SecondsSince(since);
+  if (door.idleTimeoutSeconds < 60) door.idleTimeoutSeconds = 300;
+  const int limit = door.idleTimeoutSeconds;
+  if (idle > static_cast<float>(limit)) {
+    Output(2);
+    Display("Keyboard timeout after" + NumText(limit / 60) + "." +
+                std::to_string(limit % 60 * 100 / 60) + " minutes . . .",
+            12, 0, 0, 1, 0, 0, 1, 1, 0);
+    Delay(3);
+    ExitDoor("Y");
+  }
+  const bool inWindow = (idle >= 50 && idle <= 55) || (idle >= 110 && idle <= 115);
+  if (inWindow && ReopenWindows()) {
+    CarrierEnable(false);
+    PortClose();
+    WaitSeconds(1);
+    PortOpen(door.comPort, 8, 0, 0, 2);
+    if (PortCarrierLost() == 1) CarrierLost();
+    CarrierHandler(CarrierLost);
+    CarrierEnable(true);
+    door.localMode = 0;
+  }
+}
+
+void CarrierLost() {
+  if (door.screenOn == -1) {
+    ClrScrn();
+    LocalColor(12, 0);
+    LocalLocate(10, 20);
+    LocalPrint("Carrier lost ...", false);
+    LocalColor(11, 0);
+    LocalPrint(" Loading ", false);
+    LocalPrint(door.bbsName, true);
+  }
+  ExitDoor("N");
+}
+
+void Delay(int seconds) {
+  WaitSeconds(seconds);
+  EventPoint();
+}

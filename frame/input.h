@@ -1,0 +1,15 @@
+// Reading what the caller and the sysop type: one loop over the line and
+// the local keyboard, with echo, word wrap, the sysop's arrow keys, the
+// idle time-out and carrier loss.
+#pragma once
+
+// Reads an answer into door.inputText. maxLen > 0 ends it at that length;
+// timeLimit != 0 ends it after that many seconds with "-1". During a chat
+// the sysop's Esc ends it with a lone ESC.
+void GetInput(int maxLen, int timeLimit);
+// Ends the door when the keyboard has been idle too long since `since`;
+// reopens an idle remote caller's port in the 50 and 110 second windows.
+void CheckKeyboardTimeout(float since);
+// Shows the loss locally and ends the door. Never returns.
+[[noreturn]] void CarrierLost();
+void Delay(int seconds);

@@ -1,0 +1,5 @@
+// The game module: the door's identity, its start-up and the whole call.
+#pragma once
+
+// Runs one call from start-up to its end. Ends by EndProgram, never returns.
+void ZelkvonMain();

@@ -1,0 +1,44 @@
+#include "platform/clock.h"
+
+#include <cstdio>
+
+#include "platform/console.h"
+#include "platform/host.h"
+#include "platform/signals.h"
+
+std::string TimeText() {
+  const LocalTime t = CurrentHost().clock->Now();
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", t.hour, t.minute, t.second);
+  return text;
+}
+
+std::string DateText() {
+  const LocalTime t = CurrentHost().clock->Now();
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d-%02d-%04d", t.month, t.day, t.year);
+  return text;
+}
+
+float TimerSeconds() {
+  const LocalTime t = CurrentHost().clock->Now();
+  return static_cast<float>(t.hour * 3600 + t.minute * 60 + t.second + t.fraction);
+}
+
+double MonotonicSeconds() { return CurrentHost().clock->Monotonic(); }
+
+void WaitSeconds(int n) {
+  if (n <= 0) return;
+  RefreshConsole();
+  const double end = MonotonicSeconds() + n;
+  while (!HangupSignalled()) {
+    const double left = end - MonotonicSeconds();
+    if (left <= 0) break;
+    CurrentHost().waiter->Sleep(left);
+  }
+}
+
+void WaitForInput(double seconds) {
+  RefreshConsole();
+  CurrentHost().waiter->WaitForInput(seconds);
+}

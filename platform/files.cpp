@@ -1,0 +1,369 @@
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+#include "platform/events.h"
+
+namespace {
+
+constexpr int kMaxFiles = 255;
+
+struct OpenFile {
+  FileMode mode = FileMode::kInput;
+  std::string target;  // the file the name resolved to
+  std::string temp;    // output being written beside it
+  std::string data;    // input contents, or the new contents of an output
+  size_t pos = 0;      // next byte of an input
+  size_t end = 0;      // logical end of an input (a Ctrl-Z ends text)
+  int fd = -1;
+  long recordLength = 128;
+};
+
+std::array<std::optional<OpenFile>, kMaxFiles + 1> files;
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0;
+}
+
+std::string Join(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  if (dir.back() == '/') return dir + name;
+  return dir + "/" + name;
+}
+
+// The entry of `dir` whose name equals `name` ignoring case, if any; the
+// first in sorted order, so the choice does not depend on the directory.
+std::optional<std::string> FindIgnoringCase(const std::string& dir, const std::string& name) {
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return std::nullopt;
+  std::optional<std::string> found;
+  while (dirent* e = readdir(d)) {
+    if (strcasecmp(e->d_name, name.c_str()) == 0 && (!found || *found > e->d_name)) {
+      found = e->d_name;
+    }
+  }
+  closedir(d);
+  return found;
+}
+
+int OpenErrorNumber(int err) {
+  switch (err) {
+    case ENOENT: return 53;
+    case ENOTDIR: return 76;
+    case EACCES:
+    case EPERM:
+    case EROFS: return 70;
+    case ENAMETOOLONG: return 64;
+    default: return 75;
+  }
+}
+
+std::string DirOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string BaseOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A file that is a link is rewritten where the link points.
+std::string FollowLink(const std::string& path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (char* real = realpath(path.c_str(), nullptr)) {
+      std::string resolved = real;
+      std::free(real);
+      return resolved;
+    }
+  }
+  return path;
+}
+
+OpenFile& Get(int number) {
+  if (number < 1 || number > kMaxFiles || !files[number]) RaiseError(52);
+  return *files[number];
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+bool ReadWhole(int fd, std::string& out) {
+  char buf[8192];
+  for (;;) {
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) return true;
+    out.append(buf, static_cast<size_t>(n));
+  }
+}
+
+void OpenInput(OpenFile& f) {
+  const int fd = open(f.target.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) RaiseError(OpenErrorNumber(errno));
+  const bool ok = ReadWhole(fd, f.data);
+  close(fd);
+  if (!ok) RaiseError(errno == EISDIR ? 75 : 57);
+  f.end = std::min(f.data.find('\x1a'), f.data.size());
+}
+
+// The new contents go to a file beside the target; closing moves it over.
+void OpenReplacement(OpenFile& f, bool keepOld) {
+  f.target = FollowLink(f.target);
+  if (keepOld && Exists(f.target)) {
+    const int fd = open(f.target.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) RaiseError(OpenErrorNumber(errno));
+    const bool ok = ReadWhole(fd, f.data);
+    close(fd);
+    if (!ok) RaiseError(57);
+  }
+  static unsigned counter = 0;
+  f.temp = Join(DirOf(f.target), "." + BaseOf(f.target) + ".zv" + std::to_string(getpid()) + "-" +
+                                     std::to_string(++counter) + "~");
+  f.fd = open(f.temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (f.fd < 0) {
+    const int err = errno;
+    RaiseError(err == ENOENT ? 76 : OpenErrorNumber(err));
+  }
+}
+
+void Discard(OpenFile& f) {
+  if (f.fd >= 0) close(f.fd);
+  f.fd = -1;
+  if (!f.temp.empty()) unlink(f.temp.c_str());
+  f.temp.clear();
+}
+
+// Writes the replacement and moves it over the old file in one step; the
+// old file stays whole when anything fails.
+void Commit(OpenFile& f) {
+  struct stat old {};
+  const bool hadOld = stat(f.target.c_str(), &old) == 0;
+  bool ok = WriteAll(f.fd, f.data) && fsync(f.fd) == 0;
+  if (ok && hadOld) fchmod(f.fd, old.st_mode & 07777);
+  ok = close(f.fd) == 0 && ok;
+  f.fd = -1;
+  if (ok && rename(f.temp.c_str(), f.target.c_str()) != 0) ok = false;
+  if (!ok) {
+    unlink(f.temp.c_str());
+    f.temp.clear();
+    RaiseError(57);
+  }
+  f.temp.clear();
+}
+
+}  // namespace
+
+int FreeFile() {
+  for (int n = 1; n <= kMaxFiles; ++n) {
+    if (!files[n]) return n;
+  }
+  RaiseError(67);
+}
+
+void FileOpen(int number, std::string_view path, FileMode mode, int recordLength) {
+  if (number < 1 || number > kMaxFiles) RaiseError(52);
+  if (files[number]) RaiseError(55);
+  if (path.empty()) RaiseError(64);
+  OpenFile f;
+  f.mode = mode;
+  f.target = ResolvePath(path);
+  f.recordLength = std::max(1, recordLength);
+  switch (mode) {
+    case FileMode::kInput:
+      OpenInput(f);
+      break;
+    case FileMode::kOutput:
+      OpenReplacement(f, false);
+      break;
+    case FileMode::kRandomWrite:
+      OpenReplacement(f, true);
+      break;
+    case FileMode::kAppend:
+      f.fd = open(f.target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+      if (f.fd < 0) RaiseError(errno == ENOENT ? 76 : OpenErrorNumber(errno));
+      break;
+    case FileMode::kRandomRead:
+      f.fd = open(f.target.c_str(), O_RDONLY | O_CLOEXEC);
+      if (f.fd < 0) RaiseError(OpenErrorNumber(errno));
+      break;
+  }
+  files[number] = std::move(f);
+}
+
+std::string FileLineInput(int number) {
+  OpenFile& f = Get(number);
+  if (f.mode != FileMode::kInput) RaiseError(54);
+  if (f.pos >= f.end) RaiseError(62);
+  size_t stop = f.pos;
+  while (stop < f.end && f.data[stop] != '\r' && f.data[stop] != '\n') ++stop;
+  std::string line = f.data.substr(f.pos, stop - f.pos);
+  if (stop < f.end && f.data[stop] == '\r' && stop + 1 < f.end && f.data[stop + 1] == '\n') {
+    stop += 2;
+  } else if (stop < f.end) {
+    stop += 1;
+  }
+  f.pos = stop;
+  return line;
+}
+
+bool FileEof(int number) {
+  OpenFile& f = Get(number);
+  if (f.mode != FileMode::kInput) RaiseError(54);
+  return f.pos >= f.end;
+}
+
+void FilePrint(int number, std::string_view text) {
+  OpenFile& f = Get(number);
+  if (f.mode == FileMode::kOutput) {
+    f.data.append(text);
+  } else if (f.mode == FileMode::kAppend) {
+    if (!WriteAll(f.fd, text)) RaiseError(57);
+  } else {
+    RaiseError(54);
+  }
+}
+
+void FilePrintLine(int number, std::string_view text) {
+  std::string line(text);
+  line += "\r\n";
+  FilePrint(number, line);
+}
+
+long FileLength(int number) {
+  OpenFile& f = Get(number);
+  if (f.mode == FileMode::kInput || f.mode == FileMode::kOutput ||
+      f.mode == FileMode::kRandomWrite) {
+    return static_cast<long>(f.data.size());
+  }
+  struct stat st {};
+  if (fstat(f.fd, &st) != 0) RaiseError(57);
+  return static_cast<long>(st.st_size);
+}
+
+std::string FileGetRecord(int number, long record) {
+  OpenFile& f = Get(number);
+  if (record < 1) RaiseError(63);
+  const long length = f.recordLength;
+  if (record > LONG_MAX / length) RaiseError(63);
+  std::string bytes(static_cast<size_t>(length), '\0');
+  const long offset = (record - 1) * length;
+  if (f.mode == FileMode::kRandomRead) {
+    size_t got = 0;
+    while (got < bytes.size()) {
+      const ssize_t n = pread(f.fd, bytes.data() + got, bytes.size() - got,
+                              static_cast<off_t>(offset) + static_cast<off_t>(got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) RaiseError(57);
+      if (n == 0) break;
+      got += static_cast<size_t>(n);
+    }
+  } else if (f.mode == FileMode::kRandomWrite) {
+    if (static_cast<size_t>(offset) < f.data.size()) {
+      const size_t n = std::min(bytes.size(), f.data.size() - static_cast<size_t>(offset));
+      bytes.replace(0, n, f.data, static_cast<size_t>(offset), n);
+    }
+  } else {
+    RaiseError(54);
+  }
+  return bytes;
+}
+
+void FilePutRecord(int number, long record, std::string_view bytes) {
+  OpenFile& f = Get(number);
+  if (f.mode != FileMode::kRandomWrite) RaiseError(54);
+  if (record < 1 || record > (1L << 20)) RaiseError(63);
+  if (static_cast<long>(bytes.size()) > f.recordLength) RaiseError(50);
+  const size_t offset = static_cast<size_t>((record - 1) * f.recordLength);
+  if (f.data.size() < offset + bytes.size()) f.data.resize(offset + bytes.size(), '\0');
+  f.data.replace(offset, bytes.size(), bytes);
+}
+
+void FileClose(int number) {
+  if (number < 1 || number > kMaxFiles || !files[number]) return;
+  OpenFile f = std::move(*files[number]);
+  files[number].reset();
+  if (f.mode == FileMode::kOutput || f.mode == FileMode::kRandomWrite) {
+    Commit(f);
+  } else if (f.fd >= 0) {
+    close(f.fd);
+  }
+}
+
+void FileCloseAll() {
+  for (int n = 1; n <= kMaxFiles; ++n) FileClose(n);
+}
+
+void FileAbandonAll() {
+  for (auto& slot : files) {
+    if (slot) Discard(*slot);
+    slot.reset();
+  }
+}
+
+bool FileExists(std::string_view path) {
+  if (path.empty()) return false;
+  struct stat st {};
+  return stat(ResolvePath(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+void FileDelete(std::string_view path) {
+  if (path.empty()) RaiseError(64);
+  if (unlink(ResolvePath(path).c_str()) != 0) RaiseError(OpenErrorNumber(errno));
+}
+
+std::string ResolvePath(std::string_view path) {
+  std::string written(path);
+  if (written.empty() || Exists(written)) return written;
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= written.size()) {
+    const size_t slash = std::min(written.find('/', start), written.size());
+    if (slash > start) parts.push_back(written.substr(start, slash - start));
+    start = slash + 1;
+  }
+  std::string current = written[0] == '/' ? "/" : "";
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const std::string candidate = Join(current, parts[i]);
+    if (Exists(candidate)) {
+      current = candidate;
+      continue;
+    }
+    if (auto found = FindIgnoringCase(current, parts[i])) {
+      current = Join(current, *found);
+      continue;
+    }
+    // Nothing matches from here on: the rest stays as written.
+    for (size_t j = i; j < parts.size(); ++j) current = Join(current, parts[j]);
+    return current;
+  }
+  return current;
+}

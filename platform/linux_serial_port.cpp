@@ -1,0 +1,215 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "platform/linux_host.h"
+#include "platform/signals.h"
+
+namespace {
+
+// Enough for any burst a caller can type; beyond it bytes stay in the kernel.
+constexpr size_t kBufferCap = 64 * 1024;
+
+std::string DevicePath(int port) {
+  const std::string name = "ZELKVON_COM" + std::to_string(port);
+  if (const char* value = std::getenv(name.c_str()); value && *value) return value;
+  return "/dev/ttyS" + std::to_string(port - 1);
+}
+
+speed_t SpeedOf(long rate) {
+  switch (rate) {
+    case 300: return B300;
+    case 1200: return B1200;
+    case 2400: return B2400;
+    case 4800: return B4800;
+    case 9600: return B9600;
+    case 19200: return B19200;
+    case 38400: return B38400;
+    case 57600: return B57600;
+    case 115200: return B115200;
+    default: return B0;
+  }
+}
+
+void MakeRaw(termios& t, int dataBits, int parity, long rate, int flow) {
+  t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
+                                      IXON | IXOFF | IXANY);
+  t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  t.c_cflag |= CREAD;
+  if (rate != 0) {
+    // Rate 0 keeps the rate and line format the board left.
+    const speed_t speed = SpeedOf(rate);
+    if (speed != B0) {
+      cfsetispeed(&t, speed);
+      cfsetospeed(&t, speed);
+    }
+    t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB);
+    t.c_cflag |= dataBits == 7 ? CS7 : CS8;
+    if (parity == 1 || parity == 2) t.c_cflag |= PARENB | (parity == 1 ? PARODD : 0);
+  }
+  if (flow & 2) {
+    t.c_cflag |= CRTSCTS;
+  } else {
+    t.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
+  }
+  if (flow & 1) t.c_iflag |= IXON | IXOFF;
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+}
+
+}  // namespace
+
+LinuxSerialPort::~LinuxSerialPort() { Release(); }
+
+bool LinuxSerialPort::UsesStdio(int port) {
+  const std::string name = "ZELKVON_COM" + std::to_string(port);
+  const char* value = std::getenv(name.c_str());
+  return value && std::string(value) == "stdio";
+}
+
+bool LinuxSerialPort::Open(int port, int dataBits, int parity, long rate, int flow) {
+  const bool reopenStdio = stdio_ && inFd_ == 0 && UsesStdio(port);
+  Close();
+  lost_ = false;
+  if (reopenStdio) {
+    open_ = true;  // still raw from the first open
+    return true;
+  }
+  Release();
+  stdio_ = UsesStdio(port);
+  if (stdio_) {
+    inFd_ = 0;
+    outFd_ = 1;
+  } else {
+    const int fd = open(DevicePath(port).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    inFd_ = outFd_ = fd;
+  }
+  saved_ = tcgetattr(inFd_, &savedTermios_) == 0;
+  if (saved_) {
+    termios raw = savedTermios_;
+    MakeRaw(raw, dataBits, parity, rate, flow);
+    tcsetattr(inFd_, TCSANOW, &raw);
+  }
+  int lines = 0;
+  modemLines_ = !stdio_ && ioctl(inFd_, TIOCMGET, &lines) == 0;
+  open_ = true;
+  return true;
+}
+
+void LinuxSerialPort::Restore() {
+  if (!saved_) return;
+  termios back = savedTermios_;
+  // Closing must never hang up the caller: the board still needs the line.
+  if (!stdio_) back.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
+  // Let what was sent reach the caller, but never wait on a stuck line.
+  for (int i = 0; i < 20; ++i) {
+    int queued = 0;
+    if (ioctl(outFd_, TIOCOUTQ, &queued) != 0 || queued == 0 || lost_) break;
+    poll(nullptr, 0, 100);
+  }
+  tcsetattr(inFd_, TCSANOW, &back);
+  saved_ = false;
+}
+
+void LinuxSerialPort::Close() {
+  if (!open_) return;
+  Fill();  // what the caller typed survives a close and reopen
+  open_ = false;
+  // The door's own standard input stays raw until the program ends: put
+  // back in between, the line would echo and buffer what the caller types.
+  if (!stdio_) Release();
+}
+
+void LinuxSerialPort::Release() {
+  open_ = false;
+  if (inFd_ < 0) return;
+  Restore();
+  if (!stdio_) close(inFd_);
+  inFd_ = outFd_ = -1;
+}
+
+void LinuxSerialPort::Fill() {
+  if (!open_ || lost_) return;
+  if (head_ > 0 && head_ == buffer_.size()) {
+    buffer_.clear();
+    head_ = 0;
+  }
+  while (buffer_.size() - head_ < kBufferCap) {
+    pollfd p{inFd_, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0) return;
+    if (!(p.revents & POLLIN)) {
+      if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) MarkLost();
+      return;
+    }
+    char chunk[4096];
+    const ssize_t n = read(inFd_, chunk, sizeof chunk);
+    if (n > 0) {
+      buffer_.append(chunk, static_cast<size_t>(n));
+      continue;
+    }
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    MarkLost();  // end of input or EIO: the line is gone
+    return;
+  }
+}
+
+void LinuxSerialPort::Flush() {
+  Fill();
+  buffer_.clear();
+  head_ = 0;
+}
+
+int LinuxSerialPort::Waiting() {
+  if (head_ == buffer_.size()) Fill();
+  return static_cast<int>(buffer_.size() - head_);
+}
+
+int LinuxSerialPort::Read() {
+  if (Waiting() == 0) return -1;
+  return static_cast<unsigned char>(buffer_[head_++]);
+}
+
+bool LinuxSerialPort::CarrierLost() {
+  if (!open_) return false;
+  if (lost_ || HangupSignalled()) return true;
+  if (modemLines_) {
+    int lines = 0;
+    if (ioctl(inFd_, TIOCMGET, &lines) != 0) return true;
+    return !(lines & TIOCM_CAR);
+  }
+  pollfd p{inFd_, 0, 0};
+  if (poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+    Fill();  // keep what arrived before the hang-up
+    MarkLost();
+  }
+  return lost_;
+}
+
+bool LinuxSerialPort::Write(std::string_view bytes) {
+  if (!open_) return true;
+  while (!bytes.empty()) {
+    if (CarrierLost()) return false;
+    const ssize_t n = write(outFd_, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      // Held back by CTS or a full buffer: wait, watching the carrier.
+      pollfd p{outFd_, POLLOUT, 0};
+      poll(&p, 1, 100);
+      continue;
+    }
+    MarkLost();
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,39 @@
+#include <poll.h>
+
+#include <cmath>
+
+#include "platform/clock.h"
+#include "platform/linux_host.h"
+#include "platform/signals.h"
+
+namespace {
+int Milliseconds(double seconds) {
+  if (seconds <= 0) return 0;
+  if (seconds > 3600) return 3600 * 1000;
+  return static_cast<int>(std::ceil(seconds * 1000));
+}
+}  // namespace
+
+void LinuxWaiter::WaitForInput(double seconds) {
+  if (HangupSignalled()) return;
+  // DCD raises no event a poll could see: look again in a tenth of a second.
+  if (port_.HasModemLines() && seconds > 0.1) seconds = 0.1;
+  pollfd fds[3];
+  int n = 0;
+  fds[n++] = {SignalFd(), POLLIN, 0};
+  if (port_.IsOpen()) fds[n++] = {port_.InputFd(), POLLIN, 0};
+  if (console_.InputFd() >= 0) fds[n++] = {console_.InputFd(), POLLIN, 0};
+  poll(fds, static_cast<nfds_t>(n), Milliseconds(seconds));
+  DrainSignalFd();
+}
+
+void LinuxWaiter::Sleep(double seconds) {
+  const double end = MonotonicSeconds() + seconds;
+  while (!HangupSignalled()) {
+    const double left = end - MonotonicSeconds();
+    if (left <= 0) return;
+    pollfd p{SignalFd(), POLLIN, 0};
+    poll(&p, 1, Milliseconds(left));
+    DrainSignalFd();
+  }
+}

@@ -1,0 +1,3 @@
+#include "sysop/chat.h"
+
+void SysopChat() {}

@@ -1,0 +1,4 @@
+// The sysop's chat with the caller (F10), until the sysop presses Esc.
+#pragma once
+
+void SysopChat();

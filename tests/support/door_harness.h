@@ -1,0 +1,79 @@
+// Runs the door in-process on the test doubles: a scripted caller and
+// sysop, a clock that moves only when the door waits, a scratch directory
+// as the door's directory.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "frame/door_state.h"
+#include "platform/screen.h"
+#include "platform/test_doubles.h"
+
+class DoorHarness {
+ public:
+  DoorHarness();
+  ~DoorHarness();
+  DoorHarness(const DoorHarness&) = delete;
+  DoorHarness& operator=(const DoorHarness&) = delete;
+
+  // Runs `body` until it returns or the program ends; true when it ended.
+  bool Run(const std::function<void()>& body);
+  // Starts the whole door with this command line.
+  bool RunDoor(const std::string& commandLine);
+
+  // The script, step by step, taken while the door waits for input.
+  DoorHarness& Caller(std::string_view bytes);
+  DoorHarness& Sysop(std::string_view terminalBytes);
+  DoorHarness& Advance(double seconds);
+  DoorHarness& Hangup();
+  DoorHarness& Signal();
+  DoorHarness& Then(std::function<void()> call);
+
+  // Files in the door's directory.
+  std::string Path(std::string_view name) const;
+  void WriteFile(std::string_view name, std::string_view content) const;
+  std::string ReadFile(std::string_view name) const;
+  bool Exists(std::string_view name) const;
+
+  // A 52-line DOOR.SYS (CR LF) for a caller; lines can be changed first.
+  static std::vector<std::string> DoorSysLines();
+  // Writes ZELKVON.CFG naming `dropFile`, and returns the config's name.
+  std::string WriteConfig(std::string_view dropFile, std::string_view board = "Test Board");
+  static std::string JoinLines(const std::vector<std::string>& lines);
+
+  const Screen& screen() const;
+  // The rows 1-25 as text, for a failure message.
+  std::string ScreenDump() const;
+
+  FakeClock clock;
+  FakePort port;
+  FakeConsole console;
+  FakeShell shell;
+  ScriptWaiter waiter{clock, port, console};
+
+ private:
+  std::string dir_;
+  std::string previousDir_;
+};
+
+// Terminal bytes of the sysop's keys, as an xterm sends them.
+namespace term {
+inline constexpr std::string_view kF1 = "\x1bOP";
+inline constexpr std::string_view kF3 = "\x1bOR";
+inline constexpr std::string_view kF4 = "\x1bOS";
+inline constexpr std::string_view kF5 = "\x1b[15~";
+inline constexpr std::string_view kF7 = "\x1b[18~";
+inline constexpr std::string_view kF8 = "\x1b[19~";
+inline constexpr std::string_view kF9 = "\x1b[20~";
+inline constexpr std::string_view kF10 = "\x1b[21~";
+inline constexpr std::string_view kUp = "\x1b[A";
+inline constexpr std::string_view kDown = "\x1b[B";
+inline constexpr std::string_view kRight = "\x1b[C";
+inline constexpr std::string_view kLeft = "\x1b[D";
+inline constexpr std::string_view kHome = "\x1b[H";
+inline constexpr std::string_view kEsc = "\x1b";
+inline constexpr std::string_view kAltX = "\x1bx";
+inline constexpr std::string_view kAltN = "\x1bn";
+}  // namespace term
