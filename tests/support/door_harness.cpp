@@ -120,6 +120,17 @@ std::string DoorHarness::WriteConfig(std::string_view dropFile, std::string_view
   return Path("ZELKVON.CFG");
 }
 
+void DoorHarness::PrepareDoorSys(const std::vector<std::string>& lines) {
+  WriteFile("DOOR.SYS", JoinLines(lines));
+  SetCommandLine(WriteConfig(Path("DOOR.SYS")));
+}
+
+void DoorHarness::PrepareCaller(bool remote) {
+  std::vector<std::string> lines = DoorSysLines();
+  if (!remote) lines[0] = "COM0:";
+  PrepareDoorSys(lines);
+}
+
 const Screen& DoorHarness::screen() const { return LocalScreen(); }
 
 std::string DoorHarness::ScreenDump() const {

@@ -41,6 +41,11 @@ class DoorHarness {
   static std::vector<std::string> DoorSysLines();
   // Writes ZELKVON.CFG naming `dropFile`, and returns the config's name.
   std::string WriteConfig(std::string_view dropFile, std::string_view board = "Test Board");
+  // Writes DOOR.SYS from `lines` and a configuration naming it, and makes
+  // that configuration the command line, ready for DoorInit.
+  void PrepareDoorSys(const std::vector<std::string>& lines);
+  // PrepareDoorSys with the standard caller, local or on COM1.
+  void PrepareCaller(bool remote);
   static std::string JoinLines(const std::vector<std::string>& lines);
 
   const Screen& screen() const;

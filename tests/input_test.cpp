@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include "frame/door_init.h"
+#include "frame/door_state.h"
+#include "frame/input.h"
+#include "platform/clock.h"
+#include "tests/support/door_harness.h"
+
+namespace {
+
+// Starts the frame for the standard caller, then reads one answer.
+class InputTest : public ::testing::Test {
+ protected:
+  void Start(bool remote = true) {
+    h.PrepareCaller(remote);
+    ASSERT_FALSE(h.Run(DoorInit));
+    h.port.sent.clear();
+    h.port.writes.clear();
+  }
+  bool Read(int maxLen, int timeLimit) {
+    return h.Run([&] { GetInput(maxLen, timeLimit); });
+  }
+  DoorHarness h;
+};
+
+}  // namespace
+
+TEST_F(InputTest, OneKeyAnswersEndAtOnceOrOnEnter) {
+  Start();
+  h.Caller("b");
+  ASSERT_FALSE(Read(1, 0));
+  EXPECT_EQ(door.inputText, "b");
+  EXPECT_EQ(h.port.sent.substr(h.port.sent.size() - 2), "\r\n");
+
+  h.Caller("\r");
+  ASSERT_FALSE(Read(1, 0));
+  EXPECT_EQ(door.inputText, "");
+
+  door.noNewlineOnce = 1;
+  h.port.sent.clear();
+  h.Caller("x");
+  ASSERT_FALSE(Read(1, 0));
+  EXPECT_EQ(door.noNewlineOnce, 0);
+  EXPECT_EQ(h.port.sent.find("\r\n"), std::string::npos);
+}
+
+TEST_F(InputTest, WagerLengthAnswers) {
+  Start();
+  h.Caller("5\r");
+  ASSERT_FALSE(Read(2, 120));
+  EXPECT_EQ(door.inputText, "5");
+  h.Caller("123");
+  ASSERT_FALSE(Read(2, 120));
+  EXPECT_EQ(door.inputText, "12");
+  EXPECT_EQ(h.port.Waiting(), 1);  // the third byte waits for the next read
+}
+
+TEST_F(InputTest, OnlyBytes31To127AreCharacters) {
+  Start();
+  std::string typed;
+  std::string accepted;
+  for (int b = 1; b < 256; ++b) {
+    if (b == 8 || b == 13 || b == 32) continue;  // backspace, Enter; no blank, so no wrap
+    typed.push_back(static_cast<char>(b));
+    if (b >= 31 && b <= 127) accepted.push_back(static_cast<char>(b));
+  }
+  h.Caller(typed + "\r");
+  ASSERT_FALSE(Read(0, 0));
+  EXPECT_EQ(door.inputText, accepted);
+}
+
+TEST_F(InputTest, BackspaceErasesOnBothScreens) {
+  Start();
+  door.curRow = 5;
+  door.curCol = 10;
+  h.Caller("\b").Caller("ab").Caller("\b").Caller("\r");
+  ASSERT_FALSE(Read(0, 0));
+  EXPECT_EQ(door.inputText, "a");
+  EXPECT_EQ(h.screen().RowText(5), std::string(9, ' ') + "a");
+  // Nothing was sent for the backspace on the empty answer.
+  EXPECT_EQ(h.port.sent.find("\b \b"), h.port.sent.rfind("\b \b"));
+}
+
+TEST_F(InputTest, SysopTypesInCyanAndEscOnlyEndsAChat) {
+  Start();
+  door.curRow = 3;
+  door.curCol = 1;
+  h.Sysop(term::kEsc).Sysop("hi\r");
+  ASSERT_FALSE(Read(0, 0));
+  EXPECT_EQ(door.inputText, "hi");
+  EXPECT_EQ(h.screen().At(3, 1).attr, 11);
+
+  door.chatActive = 1;
+  h.Caller("\x1b").Sysop(term::kEsc);
+  ASSERT_FALSE(Read(0, 0));
+  EXPECT_EQ(door.inputText, "\x1b");
+}
+
+TEST_F(InputTest, ArrowKeysMoveTimeAndLevelWithoutBounds) {
+  Start();
+  door.securityLevel = 0;
+  h.Sysop(term::kUp).Sysop(term::kUp).Sysop(term::kDown).Sysop(term::kLeft).Sysop("\r");
+  ASSERT_FALSE(Read(0, 0));
+  EXPECT_EQ(door.timeAdjust, -5);
+  EXPECT_EQ(door.securityLevel, -1);
+  EXPECT_EQ(door.timeLeftNow, 65);
+}
+
+TEST_F(InputTest, LastWordWrapsToTheNextLine) {
+  Start();
+  door.curRow = 5;
+  door.curCol = 70;
+  h.Caller("abc defgh");  // 'h' lands in column 78, leaving the cursor at 79
+  ASSERT_FALSE(Read(0, 0));
+  EXPECT_EQ(door.inputText, "abc defgh");
+  EXPECT_EQ(h.screen().RowText(5), std::string(69, ' ') + "abc");
+  EXPECT_EQ(h.screen().RowText(6), "defgh");
+  EXPECT_EQ(door.curRow, 6);
+  EXPECT_EQ(door.curCol, 6);
+}
+
+TEST_F(InputTest, TimeLimitAcrossMidnight) {
+  h.clock.Set(2026, 12, 22, 23, 59, 30);
+  Start();
+  const double before = h.clock.Monotonic();
+  ASSERT_FALSE(Read(1, 120));
+  EXPECT_EQ(door.inputText, "-1");
+  EXPECT_NEAR(h.clock.Monotonic() - before, 120, 0.5);
+  EXPECT_EQ(DateText(), "12-23-2026");
+}
+
+TEST_F(InputTest, IdleTimeoutMessages) {
+  struct Case {
+    int setting;
+    const char* shown;
+  };
+  for (const Case& c : {Case{120, "2.0"}, Case{90, "1.50"}, Case{65, "1.8"}, Case{30, "5.0"}}) {
+    SCOPED_TRACE(c.setting);
+    DoorHarness h2;
+    h2.PrepareCaller(false);
+    door.idleTimeoutSeconds = static_cast<int16_t>(c.setting);
+    EXPECT_TRUE(h2.Run([] {
+      DoorInit();
+      GetInput(1, 0);
+    }));
+    const std::string text = std::string("Keyboard timeout after ") + c.shown + " minutes . . .";
+    EXPECT_NE(h2.ScreenDump().find(text), std::string::npos) << h2.ScreenDump();
+    EXPECT_NE(h2.ScreenDump().find("Thank you for using"), std::string::npos);
+  }
+}
+
+TEST_F(InputTest, OnlyPrintableCallerBytesKeepTheCallerActive) {
+  door.idleTimeoutSeconds = 120;
+  Start();
+  for (int i = 0; i < 5; ++i) h.Advance(40).Caller("\b");
+  EXPECT_TRUE(Read(1, 0));
+  EXPECT_NE(h.ScreenDump().find("Keyboard timeout after 2.0 minutes"), std::string::npos);
+}
+
+TEST_F(InputTest, IdleRemoteCallerHasThePortReopened) {
+  door.idleTimeoutSeconds = 120;
+  Start();
+  const int opensBefore = h.port.opens;
+  h.Advance(60).Caller("x");
+  ASSERT_FALSE(Read(1, 0));
+  const int firstWindow = h.port.opens - opensBefore;
+  EXPECT_GE(firstWindow, 5);
+  EXPECT_LE(firstWindow, 7);
+  EXPECT_EQ(door.localMode, 0);
+}
+
+TEST_F(InputTest, IdleLocalCallerKeepsNoPort) {
+  door.idleTimeoutSeconds = 120;
+  Start(false);
+  h.Advance(60).Sysop("x");
+  ASSERT_FALSE(Read(1, 0));
+  EXPECT_EQ(h.port.opens, 0);
+  EXPECT_TRUE(h.port.sent.empty());
+}
+
+TEST_F(InputTest, CarrierLossEndsWithoutFarewell) {
+  Start();
+  h.Hangup();
+  EXPECT_TRUE(Read(1, 0));
+  EXPECT_EQ(h.screen().RowText(10), std::string(19, ' ') + "Carrier lost ... Loading Test Board");
+  EXPECT_EQ(h.ScreenDump().find("Thank you"), std::string::npos);
+  EXPECT_NE(h.ReadFile("DOOR.SYS").find("\r\n60\r\n"), std::string::npos);
+}
+
+TEST_F(InputTest, HangupSignalEndsThroughTheCarrierLostPathEvenLocally) {
+  Start(false);
+  h.Signal();
+  EXPECT_TRUE(Read(1, 0));
+  EXPECT_NE(h.ScreenDump().find("Carrier lost ..."), std::string::npos);
+  EXPECT_TRUE(h.Exists("DOOR.SYS"));
+}
+
+TEST_F(InputTest, WaitingCostsOneWakeUpPerThingThatCanHappen) {
+  door.idleTimeoutSeconds = 120;
+  Start(false);
+  h.waiter.waits = 0;
+  h.Advance(45).Sysop("x");
+  ASSERT_FALSE(Read(1, 0));
+  // 45 idle seconds cross one 30-second tick: a handful of waits, not a spin.
+  EXPECT_LE(h.waiter.waits, 4);
+}
