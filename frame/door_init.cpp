@@ -103,6 +103,10 @@ void DoorInit() {
   EventPoint();
   ReadDropFile();
   door.localMode = door.connectSpeed == "LOCAL" ? 1 : 0;
+  // The time left must be known from the start: with the local display off
+  // no status refresh computes it before the first tick, and a call ending
+  // sooner would give the board back a caller with no time at all.
+  ComputeTimeLeft();
 
   for (int trap : {3, 4, 5, 7, 8, 9, 10}) KeyTrapEnable(trap, true);
   for (int trap = 15; trap <= 22; ++trap) KeyTrapEnable(trap, true);

@@ -1,0 +1,54 @@
+// The built door on a pseudo-terminal, the way a board runs it.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include "tests/support/door_harness.h"
+#include "tests/support/pty_door.h"
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) break;
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+}  // namespace
+
+TEST(EndToEnd, CallerOnAPseudoTerminalHangsUp) {
+  DoorHarness files;  // only for its scratch directory and fixtures
+  files.WriteFile("door.sys", DoorHarness::JoinLines(DoorHarness::DoorSysLines()));
+  const std::string cfg = files.WriteConfig(files.Path("door.sys"));
+  PtyDoor run(PtyDoor::For(files.Path(""), cfg));
+  ASSERT_TRUE(run.WaitFor("\x1b[6n")) << run.received();
+  // After the two-second question the door talks in ANSI to this caller.
+  ASSERT_TRUE(run.WaitFor("\x1b[1;3", 10)) << run.received();
+  run.HangUp();
+  EXPECT_EQ(run.WaitExit(10), 0);
+  const std::vector<std::string> back = Lines(files.ReadFile("door.sys"));
+  ASSERT_EQ(back.size(), 52u);
+  EXPECT_EQ(back[0], "COM1:");
+  EXPECT_EQ(back[9], "JOHN SMITH");
+  EXPECT_TRUE(back[18] == "60" || back[18] == "59") << back[18];
+  EXPECT_FALSE(files.Exists("JAMBIK.ERR"));
+}
+
+TEST(EndToEnd, SigtermEndsThroughTheCarrierLostPath) {
+  DoorHarness files;
+  files.WriteFile("DOOR.SYS", DoorHarness::JoinLines(DoorHarness::DoorSysLines()));
+  files.WriteFile("DOOR.SYS.orig", files.ReadFile("DOOR.SYS"));
+  const std::string cfg = files.WriteConfig(files.Path("DOOR.SYS"));
+  PtyDoor run(PtyDoor::For(files.Path(""), cfg, PtyDoor::Line::kStdio));
+  ASSERT_TRUE(run.WaitFor("\x1b[6n")) << run.received();
+  run.Kill(SIGTERM);
+  EXPECT_EQ(run.WaitExit(5), 0);
+  EXPECT_EQ(run.received().find("Thank you for using"), std::string::npos);
+  EXPECT_EQ(Lines(files.ReadFile("DOOR.SYS")).size(), 52u);
+}

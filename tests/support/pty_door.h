@@ -1,0 +1,71 @@
+// Runs the built door as a board would: a separate process whose caller's
+// line is a pseudo-terminal (through ZELKVON_COM1, or as its own standard
+// input and output), and, if asked, another pseudo-terminal as the sysop's
+// local terminal.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+class PtyDoor {
+ public:
+  enum class Line { kCom1Device, kStdio, kNone };
+  struct Options {
+    std::string dir;     // the door's directory (its working directory)
+    std::string config;  // the command line
+    Line line = Line::kCom1Device;
+    bool sysopTerminal = false;  // a pty as the door's own terminal
+    bool answerCursorQuery = true;
+    std::vector<std::string> env;  // extra NAME=value entries
+  };
+  static Options For(std::string dir, std::string config, Line line = Line::kCom1Device) {
+    Options o;
+    o.dir = std::move(dir);
+    o.config = std::move(config);
+    o.line = line;
+    return o;
+  }
+
+  explicit PtyDoor(Options options);
+  ~PtyDoor();
+  PtyDoor(const PtyDoor&) = delete;
+  PtyDoor& operator=(const PtyDoor&) = delete;
+
+  // The caller's side of the line.
+  void Send(std::string_view bytes);
+  // Reads what the door sends until `needle` has arrived (true) or the
+  // timeout passed (false). Everything read stays in received().
+  bool WaitFor(std::string_view needle, double timeoutSeconds = 10);
+  const std::string& received() const { return received_; }
+  // Closes the caller's side: the line hangs up.
+  void HangUp();
+
+  // The sysop's terminal.
+  void SendSysop(std::string_view bytes);
+  bool WaitForSysop(std::string_view needle, double timeoutSeconds = 10);
+  const std::string& sysopReceived() const { return sysopReceived_; }
+
+  void Kill(int signal);
+  // The exit status once the door ended within the timeout, else -1.
+  int WaitExit(double timeoutSeconds = 10);
+  pid_t pid() const { return pid_; }
+
+ private:
+  void Pump(double timeoutSeconds);
+
+  Options options_;
+  int lineMaster_ = -1;
+  int sysopMaster_ = -1;
+  pid_t pid_ = -1;
+  int status_ = -1;
+  bool exited_ = false;
+  std::string received_;
+  std::string sysopReceived_;
+  size_t answeredQueries_ = 0;
+};
+
+// The path of the built door.
+std::string DoorBinary();
