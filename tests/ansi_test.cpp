@@ -294,7 +294,7 @@ TEST(AnsiPainter, WrapsAfterColumn80AndScrollsOnlyTheWindow) {
   p.Write(s, "\x1b[23;1H" + std::string(80, 'z'));
   EXPECT_EQ(s.RowText(22), "");
   p.Write(s, "c");
-  EXPECT_EQ(Rows(s, 1, 23).front(), "b") << "row 1 scrolled away";
+  EXPECT_EQ(s.RowText(1), "b") << "row 1 scrolled away";
   EXPECT_EQ(s.RowText(22), std::string(80, 'z'));
   EXPECT_EQ(s.RowText(23), "c");
   p.Write(s, "\x1b[23;5Hxy\n");

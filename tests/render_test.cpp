@@ -232,10 +232,8 @@ TEST(Render, CellContentNeverBecomesAControlCode) {
     const std::string rest = StripCsi(out);
     for (char c : rest) {
       const auto b = static_cast<unsigned char>(c);
-      EXPECT_TRUE(b >= 0x20 || b == 7) << "control byte " << int{b};
-      EXPECT_NE(b, 0x1B);
+      EXPECT_TRUE(b >= 0x20 || b == 7) << "control byte " << int{b};  // ESC included
     }
-    EXPECT_EQ(rest.find("\x1b"), std::string::npos);
     Vt vt;
     vt.Apply(RenderScreen(nullptr, Screen(), 0));
     vt.Apply(out);
