@@ -27,6 +27,7 @@ class AnsiPainter {
 
   State state_ = State::kGround;
   std::string params_;
+  bool discard_ = false;  // the sequence is malformed or too long: skip to its final byte
   bool bold_ = false;
   bool blink_ = false;
   bool reverse_ = false;
