@@ -120,7 +120,10 @@ void RaiseCarrierLost() {
   if (carrier.on) carrier.pending = true;
 }
 
-void ErrorTrap(ErrorHandler handler) { errorHandler = handler; }
+void ErrorTrap(ErrorHandler handler) {
+  errorHandler = handler;
+  inErrorHandler = false;
+}
 
 [[noreturn]] void RaiseError(int number, int line) {
   lastError = number;
