@@ -361,3 +361,79 @@ TEST(TopTenNodes, CallersFinishingAtOnceAreAllCounted) {
   EXPECT_EQ(DirectoryNames(h),
             (std::vector<std::string>{"ZELKVON.BLT", "ZELKVON.BUL", "ZELKVON.LCK", "ZELKVONG.BLT"}));
 }
+
+// The offer at the end of a call, after the caller's score went in.
+class ViewTopTenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    h.PrepareCaller(true);
+    ASSERT_FALSE(h.Run(DoorInit));
+    door.ansiOn = -1;
+    ASSERT_FALSE(Submit(h, "JOHN SMITH", 120));
+    h.port.sent.clear();
+  }
+  bool View() { return h.Run(ViewTopTen); }
+  DoorHarness h;
+};
+
+TEST_F(ViewTopTenTest, OnlyNDeclines) {
+  struct Case {
+    const char* answer;
+    bool shown;
+  };
+  const Case cases[] = {{"n", false}, {"N", false}, {"\r", true}, {"y", true}, {"x", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    h.port.sent.clear();
+    std::string heading;
+    h.Caller(c.answer);
+    if (c.shown) h.Then([&] { heading = h.screen().RowText(1); }).Caller("\r");
+    ASSERT_FALSE(View());
+    EXPECT_TRUE(h.waiter.script.empty());
+    EXPECT_NE(h.port.sent.find(Blanks(16) + "Would you like to see the Top Ten List? [Y/n] > "),
+              std::string::npos);
+    EXPECT_EQ(h.port.sent.find("Top Ten Scores") != std::string::npos, c.shown);
+    EXPECT_EQ(heading, c.shown ? Blanks(27) + "Zelk Vondo Top Ten Scores" : "");
+  }
+}
+
+TEST_F(ViewTopTenTest, PlainBulletinInItsColours) {
+  std::vector<std::string> rows;
+  std::vector<int> colours;
+  h.Caller("\r").Then([&] {
+    for (int row = 1; row <= 15; ++row) {
+      const std::string text = h.screen().RowText(row);
+      rows.push_back(text);
+      const size_t first = text.find_first_not_of(' ');
+      colours.push_back(first == std::string::npos ? -1 : h.screen().At(row, static_cast<int>(first) + 1).attr);
+    }
+  });
+  h.Caller("\r");
+  ASSERT_FALSE(View());
+  ASSERT_EQ(rows.size(), 15u);
+  EXPECT_EQ(rows[1], Blanks(22) + "Last updated on 12-22-2026 at 14:00");
+  EXPECT_EQ(rows[3], Blanks(10) + " 1. JOHN SMITH" + Blanks(35) + " 120");
+  EXPECT_EQ(rows[14], "");  // 14 lines and no more
+  EXPECT_EQ(colours, (std::vector<int>{15, 10, 14, 12, 11, 11, 11, 11, 11, 11, 11, 11, 11, 14, -1}));
+}
+
+TEST_F(ViewTopTenTest, DamagedListIsDeletedAndSaidToBeMissing) {
+  h.WriteFile("ZELKVON.BUL", "ZELKVON\r\n");
+  std::string message;
+  h.Caller("y").Then([&] { message = h.screen().RowText(14); }).Caller("\r");
+  ASSERT_FALSE(View());
+  EXPECT_FALSE(h.Exists("ZELKVON.BUL"));
+  // The prompt on row 11, its line end, two more, then centred at column 21.
+  EXPECT_EQ(message, Blanks(20) + "Sorry, couldn't find the Top Ten List!");
+  EXPECT_NE(h.port.sent.find("Sorry, couldn't find the Top Ten List!\a\r\n"), std::string::npos);
+  EXPECT_EQ(h.port.sent.find("Top Ten Scores"), std::string::npos);
+}
+
+TEST_F(ViewTopTenTest, WithoutAListTheLastBulletinOfThisRunIsShown) {
+  h.WriteFile("ZELKVON.BUL", ListOf({}, "BULLETIN.BLT"));
+  ASSERT_FALSE(Submit(h, "JOHN SMITH", 120));
+  std::filesystem::remove(h.Path("ZELKVON.BUL"));
+  h.Caller("\r").Caller("\r");
+  ASSERT_FALSE(View());
+  EXPECT_NE(h.port.sent.find(" 1. JOHN SMITH"), std::string::npos);
+}
