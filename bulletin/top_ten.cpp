@@ -1,5 +1,6 @@
 #include "bulletin/top_ten.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -25,6 +26,8 @@ struct Entry {
   double score = 0;
   std::string name;
 };
+// Entries 1 to 10, best first; element 0 is not used.
+using Table = std::array<Entry, kEntries + 1>;
 
 std::string ListName() { return Trim(door.programStem) + ".BUL"; }
 
@@ -64,7 +67,7 @@ std::string ListedName(std::string name) {
 
 // One entry per caller, at the better of the old and new places; equal
 // scores go below the ones already there.
-void Merge(Entry (&table)[kEntries + 1], double score, const std::string& name) {
+void Merge(Table& table, double score, const std::string& name) {
   int pos = kEntries;
   for (int k = 1; k <= kEntries; ++k) {
     if (table[k].name != name) continue;
@@ -151,7 +154,7 @@ std::string ColourHeading(const std::string& colour, const std::string& heading)
   return line + heading;
 }
 
-void WriteListAndBulletins(const std::string& listPath, const Entry (&table)[kEntries + 1]) {
+void WriteListAndBulletins(const std::string& listPath, const Table& table) {
   const std::string h1 = door.doorTitle + " Top Ten Scores";
   const std::string h2 = "Last updated on " + DateText() + " at " + Left(TimeText(), 5);
   const std::string rule(79, '=');
@@ -214,7 +217,7 @@ void UpdateTopTen(double& score) {
   if (FileExists(path) && LengthOf(path) < kShortestList) FileDelete(path);
   if (!FileExists(path)) CreateList(path);
 
-  Entry table[kEntries + 1];
+  Table table;
   const int file = FreeFile();
   FileOpen(file, path, FileMode::kInput);
   door.bulletinFile = FileLineInput(file);
