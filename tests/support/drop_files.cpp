@@ -122,7 +122,12 @@ std::string ReaderFields() {
   FIELD(callinfoLine18); FIELD(callinfoLine24); FIELD(callinfoLine27); FIELD(callinfoLine30);
   FIELD(portText); FIELD(graphicsMode); FIELD(minutesLeft); FIELD(recordLockingText);
   FIELD(dorinfoBaudText); FIELD(userLastName); FIELD(pcboardRead); FIELD(callinfoRead);
-  FIELD(dorinfoRead); FIELD(doorSysRead);
+  FIELD(dorinfoRead); FIELD(doorSysRead); FIELD(baudText); FIELD(parity);
+  FIELD(secondsLeftText); FIELD(conferenceText); FIELD(exitConference); FIELD(birthDate);
+  FIELD(mainDirectory); FIELD(genDirectory); FIELD(bbsSysopName); FIELD(aliasName);
+  FIELD(eventTime); FIELD(ansiNgText); FIELD(defaultColor); FIELD(timeCredits);
+  FIELD(lastCallTime); FIELD(maxDailyFiles); FIELD(doorsOpened); FIELD(messagesLeft);
+  FIELD(totalKUploaded); FIELD(totalKDownloaded);
 #undef FIELD
   out << "pcboardRecord=" << std::string(door.pcboardRecord.begin(), door.pcboardRecord.end())
       << "\nusersRecord=" << std::string(door.usersRecord.begin(), door.usersRecord.end()) << "\n";
