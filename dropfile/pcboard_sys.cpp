@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "dropfile/drop_text.h"
@@ -46,8 +47,6 @@ constexpr Field kFullName{84, 25};
 constexpr Field kMinutesLeft{109, 2};
 constexpr Field kNode{111, 1};
 constexpr Field kComPort{125, 1};
-static_assert(kComPort.offset + kComPort.width <= kRecordLength);
-static_assert(kMinutesLeft.offset + kMinutesLeft.width <= kNode.offset);
 
 // The board's user file, the caller's record.
 constexpr Field kCity{25, 24};
@@ -64,7 +63,21 @@ constexpr Field kUploads{111, 2};
 constexpr Field kDownloads{113, 2};
 constexpr Field kComment{123, 30};
 constexpr Field kExpiry{185, 6};
-static_assert(kExpiry.offset + kExpiry.width <= kUserRecordLength);
+
+constexpr bool AllFit(std::initializer_list<Field> fields, size_t length) {
+  for (const Field& f : fields) {
+    if (f.offset + f.width > length) return false;
+  }
+  return true;
+}
+static_assert(AllFit({kDisplay, kPrinter, kPageBell, kAlarm, kSysopFlag, kErrorCorrected,
+                      kGraphics, kNodeChat, kPortSpeed, kConnectSpeed, kUserRecord, kFirstName,
+                      kPassword, kLogonMinutes, kMinutesUsed, kLogonTime, kFullName, kMinutesLeft,
+                      kNode, kComPort},
+                     kRecordLength));
+static_assert(AllFit({kCity, kDataPhone, kHomePhone, kLastCall, kExpert, kProtocol, kLastScan,
+                      kSecurity, kTimesOn, kPageLength, kUploads, kDownloads, kComment, kExpiry},
+                     kUserRecordLength));
 
 constexpr int kRecordLockingLine = 90;
 constexpr int kUsersPathLine = 29;
