@@ -140,3 +140,20 @@ TEST_F(ChatTest, ATickEndsTheCallInsideAChat) {
   EXPECT_EQ(sent.find("Sysop CHAT ended"), std::string::npos);
   EXPECT_EQ(door.timeAdjust, 0);
 }
+
+// F9 switches F10 with the display, but never opens a second chat inside
+// one, and a chat ending with the display off leaves F10 off.
+TEST_F(ChatTest, DisplayToggledDuringAChat) {
+  Start(14, 5, 0);
+  auto noChat = [&] { EXPECT_EQ(door.chatActive, 0); };
+  // Display off and on inside a chat, then F10: nothing waits to start later.
+  h.Sysop(term::kF10).Sysop(term::kF9).Sysop(term::kF9).Sysop(term::kF10).Sysop(term::kEsc);
+  h.Then(noChat);
+  // A chat that ends with the display off: F10 stays off until F9.
+  h.Sysop(term::kF10).Sysop(term::kF9).Sysop(term::kEsc).Sysop(term::kF10).Then(noChat);
+  h.Sysop(term::kF9).Sysop(term::kF10).Then([&] { EXPECT_EQ(door.chatActive, 1); });
+  h.Sysop(term::kEsc).Caller("x");
+  ASSERT_FALSE(WaitForKey());
+  EXPECT_EQ(Count(Sent(), "Sysop CHAT active at"), 3u);
+  EXPECT_EQ(Count(Sent(), "Sysop CHAT ended at"), 3u);
+}
