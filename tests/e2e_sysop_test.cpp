@@ -113,3 +113,36 @@ TEST(EndToEndSysop, HelpRowsChatOnBothTerminalsAndF8) {
   EXPECT_TRUE(back[18] == "60" || back[18] == "59") << back[18];
   EXPECT_FALSE(files.Exists("JAMBIK.ERR"));
 }
+
+// F5 hands the sysop's terminal to a shell in its normal mode, with the
+// caller told and the line kept, and redraws the door's screen afterwards.
+TEST(EndToEndSysop, ShellOnTheSysopsTerminal) {
+  DoorHarness files;
+  files.WriteFile("DOOR.SYS", DoorHarness::JoinLines(DoorHarness::DoorSysLines()));
+  PtyDoor::Options options = PtyDoor::For(files.Path(""), files.WriteConfig(files.Path("DOOR.SYS")));
+  options.sysopTerminal = true;
+  PtyDoor run(options);
+  Watch watch(run);
+  ASSERT_TRUE(run.WaitFor("\x1b[6n")) << run.received();
+  ASSERT_TRUE(watch.Until([&] { return watch.sysop().Row(24).starts_with("3 (2400E) JOHN SMITH"); }));
+
+  run.SendSysop(term::kF5);
+  ASSERT_TRUE(watch.CallerSees("Sysop has exited to DOS ...")) << Visible(run.received());
+  // The terminal echoes and the shell answers: it is out of the door's raw mode.
+  run.SendSysop("echo shell-$((6*7))\r");
+  ASSERT_TRUE(run.WaitForSysop("shell-42")) << run.sysopReceived();
+  run.SendSysop("exit\r");
+  ASSERT_TRUE(watch.CallerSees("I'm back. Thanks for waiting!")) << Visible(run.received());
+  EXPECT_TRUE(watch.CallerSees("Press ENTER to continue"));
+  EXPECT_TRUE(watch.SysopRowIs(3, std::string(24, ' ') + "I'm back. Thanks for waiting!"))
+      << watch.sysop().Row(3);
+  EXPECT_TRUE(watch.sysop().Row(24).starts_with("3 (2400E) JOHN SMITH")) << watch.sysop().Row(24);
+
+  // The line stayed open through the shell: the caller still reaches the door.
+  run.SendSysop(term::kF10);
+  ASSERT_TRUE(watch.CallerSees("Sysop CHAT active at "));
+  run.Send("still on\r");
+  EXPECT_TRUE(watch.SysopRowIs(3, "still on")) << watch.sysop().Row(3);
+  run.HangUp();
+  EXPECT_EQ(run.WaitExit(10), 0);
+}
