@@ -114,13 +114,14 @@ void PtyDoor::Pump(double timeoutSeconds) {
     (fds[i].fd == lineMaster_ ? received_ : sysopReceived_).append(buf, static_cast<size_t>(got));
   }
   if (options_.answerCursorQuery && lineMaster_ >= 0) {
-    size_t at = 0;
-    size_t count = 0;
+    // Look only at what arrived since the last look (a query may straddle).
+    size_t at = queryScan_;
     while ((at = received_.find("\x1b[6n", at)) != std::string::npos) {
-      ++count;
-      ++at;
+      WriteAll(lineMaster_, "\x1b[1;1R");
+      at += 4;
+      queryScan_ = at;
     }
-    for (; answeredQueries_ < count; ++answeredQueries_) WriteAll(lineMaster_, "\x1b[1;1R");
+    if (received_.size() > queryScan_ + 3) queryScan_ = received_.size() - 3;
   }
 }
 
@@ -128,9 +129,9 @@ void PtyDoor::Send(std::string_view bytes) { WriteAll(lineMaster_, bytes); }
 
 void PtyDoor::SendSysop(std::string_view bytes) { WriteAll(sysopMaster_, bytes); }
 
-bool PtyDoor::WaitFor(std::string_view needle, double timeoutSeconds) {
+bool PtyDoor::WaitFor(std::string_view needle, double timeoutSeconds, size_t from) {
   const double end = Now() + timeoutSeconds;
-  while (received_.find(needle) == std::string::npos) {
+  while (received_.find(needle, from) == std::string::npos) {
     const double left = end - Now();
     if (left <= 0) return false;
     Pump(std::min(left, 0.2));

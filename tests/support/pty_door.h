@@ -36,9 +36,10 @@ class PtyDoor {
 
   // The caller's side of the line.
   void Send(std::string_view bytes);
-  // Reads what the door sends until `needle` has arrived (true) or the
-  // timeout passed (false). Everything read stays in received().
-  bool WaitFor(std::string_view needle, double timeoutSeconds = 10);
+  // Reads what the door sends until `needle` has arrived at or after
+  // `from` (true) or the timeout passed (false). Everything read stays in
+  // received().
+  bool WaitFor(std::string_view needle, double timeoutSeconds = 10, size_t from = 0);
   const std::string& received() const { return received_; }
   // Closes the caller's side: the line hangs up.
   void HangUp();
@@ -64,7 +65,7 @@ class PtyDoor {
   bool exited_ = false;
   std::string received_;
   std::string sysopReceived_;
-  size_t answeredQueries_ = 0;
+  size_t queryScan_ = 0;  // received_ is searched for queries from here
 };
 
 // The path of the built door.
