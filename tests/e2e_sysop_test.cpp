@@ -128,9 +128,16 @@ TEST(EndToEndSysop, ShellOnTheSysopsTerminal) {
 
   run.SendSysop(term::kF5);
   ASSERT_TRUE(watch.CallerSees("Sysop has exited to DOS ...")) << Visible(run.received());
-  // The terminal echoes and the shell answers: it is out of the door's raw mode.
+  // The door gives the terminal back in its normal mode, then starts the shell.
+  ASSERT_TRUE(run.WaitForSysop("\x1b[?7h\x1b[?25h\x1b[2J\x1b[H")) << run.sysopReceived();
   run.SendSysop("echo shell-$((6*7))\r");
-  ASSERT_TRUE(run.WaitForSysop("shell-42")) << run.sysopReceived();
+  // Bytes that beat the mode change to the terminal wait for the next Enter.
+  bool answered = run.WaitForSysop("shell-42", 3);
+  for (int retry = 0; retry < 3 && !answered; ++retry) {
+    run.SendSysop("\r");
+    answered = run.WaitForSysop("shell-42", 3);
+  }
+  ASSERT_TRUE(answered) << run.sysopReceived();
   run.SendSysop("exit\r");
   ASSERT_TRUE(watch.CallerSees("I'm back. Thanks for waiting!")) << Visible(run.received());
   EXPECT_TRUE(watch.CallerSees("Press ENTER to continue"));
