@@ -43,6 +43,10 @@ class PtyDoor {
   const std::string& received() const { return received_; }
   // Closes the caller's side: the line hangs up.
   void HangUp();
+  // The caller's end of the line (-1 after a hang-up), for one poll over
+  // many doors, and a read of whatever is waiting on it now.
+  int LineFd() const { return lineMaster_; }
+  void Drain() { Pump(0); }
 
   // The sysop's terminal.
   void SendSysop(std::string_view bytes);
