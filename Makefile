@@ -5,7 +5,7 @@ SANBUILD ?= build-san
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX   ?= /usr/local/lib/zelkvon
 
-.PHONY: all deps test check sanitize play install bench clean
+.PHONY: all deps test check sanitize fuzz play install bench clean
 
 all: deps
 	@cmake -S . -B $(BUILD) >/dev/null
@@ -24,7 +24,11 @@ sanitize: deps
 	@cmake --build $(SANBUILD) -j $(JOBS)
 	@cd $(SANBUILD) && ctest -j $(JOBS) --output-on-failure
 
-test: check sanitize
+# Every fuzz target for a bounded time (FUZZ_SECONDS each), from the committed corpus.
+fuzz: deps
+	@tools/fuzz
+
+test: check sanitize fuzz
 
 play: all
 	@tools/play $(BUILD)/zelkvon
@@ -36,4 +40,4 @@ bench: all
 	@bench/run-all $(BUILD)/zelkvon
 
 clean:
-	rm -rf $(BUILD) $(SANBUILD) play
+	rm -rf $(BUILD) $(SANBUILD) build-fuzz play

@@ -1,15 +1,112 @@
 #include "bulletin/show_file.h"
 
+#include <cstdint>
+
 #include "frame/convert.h"
+#include "frame/display.h"
 #include "frame/door_state.h"
 #include "frame/input.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/events.h"
+#include "platform/files.h"
+#include "platform/port.h"
 
-// Placeholder until the display files are shown.
-void ShowFile(std::string& fileName) { fileName = Trim(fileName); }
+namespace {
 
-void PressEnter() {
-  door.noNewlineOnce = 1;
-  GetInput(1, 0);
+// 21 counted lines make a page.
+constexpr int kPageFull = 22;
+
+bool HasEsc(std::string_view text) { return text.find('\x1b') != std::string_view::npos; }
+
+bool EndsOpen(const std::string& line) { return HasEsc(Right(line, 7)); }
+
+bool IsEscapeLine(const std::string& line) { return HasEsc(Left(line, 5)) || EndsOpen(line); }
+
+// Where the local painter stopped after a line that ended open, and the
+// tracked position that went with it. The caller's terminal carries on from
+// there, so the local screen must too, or each such line would be painted
+// over the one before it.
+struct OpenEnd {
+  bool valid = false;
+  int16_t trackedRow = 0;
+  int16_t trackedCol = 0;
+  int row = 1;
+  int col = 1;
+  bool wrapPending = false;
+};
+
+void PaintLocally(const std::string& line, OpenEnd& openEnd) {
+  Screen& screen = LocalScreen();
+  if (openEnd.valid && openEnd.trackedRow == door.curRow && openEnd.trackedCol == door.curCol) {
+    screen.SetCursorRaw(openEnd.row, openEnd.col, openEnd.wrapPending);
+  } else {
+    LocalLocate(door.curRow, door.curCol);
+  }
+  ConsoleWrite(line);
+  openEnd = {true, door.curRow, door.curCol, screen.Row(), screen.Col(), screen.WrapPending()};
 }
 
-void PressEnterOrExit() { GetInput(1, 0); }
+// An escape line goes to the caller unchanged; only a line that does not
+// end open gets a line end and counts towards the page.
+void ShowEscapeLine(const std::string& line, int16_t& page, OpenEnd& openEnd) {
+  if (door.screenOn == -1) PaintLocally(line, openEnd);
+  if (door.localMode == 0) PortWrite(line + '\0');
+  if (EndsOpen(line)) return;
+  openEnd.valid = false;
+  door.curRow = static_cast<int16_t>(door.curRow + 1);
+  door.curCol = 1;
+  if (door.localMode == 0) PortWrite(door.crlf);
+  page = static_cast<int16_t>(page + 1);
+}
+
+}  // namespace
+
+void ShowFile(std::string& fileName) {
+  fileName = Trim(fileName);
+  if (!FileExists(fileName)) {
+    Output(1);
+    Display("File not found!", 12, 0, 0, 1, 0, 0, 1, 1, 0);
+    WaitSeconds(2);
+    return;
+  }
+  ClrScrn();
+  int16_t page = 1;
+  OpenEnd openEnd;
+  const int file = FreeFile();
+  FileOpen(file, fileName, FileMode::kInput);
+  while (!FileEof(file)) {
+    EventPoint();
+    const std::string line = FileLineInput(file);
+    if (IsEscapeLine(line)) {
+      ShowEscapeLine(line, page, openEnd);
+    } else {
+      openEnd.valid = false;
+      Display(line, 15, 0, 0, 0, door.curRow, door.curCol, 1, 0, 0);
+      page = static_cast<int16_t>(page + 1);
+    }
+    if (page >= kPageFull) {
+      PressEnterOrExit();
+      if (UCase(door.inputText) == "E") break;
+      page = 1;
+      ClrScrn();
+    }
+  }
+  FileClose(file);
+}
+
+void PressEnter() {
+  Output(1);
+  Display(std::string(27, ' ') + "Press <}ENTER}> to Continue", 12, 0, 1, 0, 23, 1, 0, 0, 0);
+  door.noNewlineOnce = 1;
+  GetInput(1, 0);
+  Display(std::string(55, ' '), 12, 0, 0, 0, 23, 1, 0, 0, 0);
+}
+
+void PressEnterOrExit() {
+  Output(1);
+  Display(std::string(20, ' ') + "Press <}ENTER}> to Continue or", 12, 0, 1, 0, 23, 1, 0, 0, 0);
+  Display("<}E}> to Exit", 12, 0, 1, 0, 0, 0, 0, 0, 0);
+  GetInput(1, 0);
+  Display(std::string(65, ' '), 12, 0, 0, 0, 23, 1, 1, 0, 0);
+}

@@ -1,5 +1,255 @@
 #include "bulletin/top_ten.h"
 
-// Placeholder until the score list is kept.
-void UpdateTopTen(double&) {}
-void ViewTopTen() {}
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "bulletin/show_file.h"
+#include "frame/convert.h"
+#include "frame/display.h"
+#include "frame/door_state.h"
+#include "frame/input.h"
+#include "platform/clock.h"
+#include "platform/file_lock.h"
+#include "platform/files.h"
+
+namespace {
+
+constexpr int kEntries = 10;
+// A list shorter than this cannot hold its eleven lines: it is damaged.
+constexpr long kShortestList = 10;
+constexpr int kBulletinLines = 14;
+constexpr int kScoreColumn = 60;
+
+struct Entry {
+  double score = 0;
+  std::string name;
+};
+// Entries 1 to 10, best first; element 0 is not used.
+using Table = std::array<Entry, kEntries + 1>;
+
+std::string ListName() { return Trim(door.programStem) + ".BUL"; }
+
+// Every node's door updates the one list; they take turns on this file.
+std::string LockName() { return Trim(door.programStem) + ".LCK"; }
+
+long LengthOf(const std::string& path) {
+  const int file = FreeFile();
+  FileOpen(file, path, FileMode::kInput);
+  const long length = FileLength(file);
+  FileClose(file);
+  return length;
+}
+
+void CreateList(const std::string& path) {
+  const int file = FreeFile();
+  FileOpen(file, path, FileMode::kOutput);
+  FilePrintLine(file, door.programStem + ".BLT");
+  for (int i = 0; i < kEntries; ++i) FilePrintLine(file, "0,NO NAME");
+  FileClose(file);
+}
+
+Entry ReadEntry(const std::string& line) {
+  const size_t comma = line.find(',');
+  if (comma == std::string::npos) return {};
+  return {Val(line.substr(0, comma)), line.substr(comma + 1)};
+}
+
+// The caller's name as a list line can hold it: a line end or a Ctrl-Z in
+// it would split or end the list and break it for every later call.
+std::string ListedName(std::string name) {
+  for (char& c : name) {
+    if (c == '\r' || c == '\n' || c == '\x1a') c = ' ';
+  }
+  return name;
+}
+
+// One entry per caller, at the better of the old and new places; equal
+// scores go below the ones already there.
+void Merge(Table& table, double score, const std::string& name) {
+  int pos = kEntries;
+  for (int k = 1; k <= kEntries; ++k) {
+    if (table[k].name != name) continue;
+    if (table[k].score >= score) return;
+    pos = k;
+    break;
+  }
+  for (int i = 1; i <= kEntries; ++i) {
+    if (table[i].score >= score) continue;
+    for (int j = pos; j > i; --j) table[j] = table[j - 1];
+    table[i] = {score, name};
+    return;
+  }
+}
+
+// B with "G" put before its extension, within the eight characters of a DOS
+// name. Only the last path component is changed, so a directory in B stays.
+std::string ColourBulletinName(const std::string& b) {
+  const size_t slash = b.find_last_of("/\\");
+  const size_t start = slash == std::string::npos ? 0 : slash + 1;
+  const std::string dir = b.substr(0, start);
+  const std::string name = b.substr(start);
+  const size_t dot = name.find('.');
+  if (dot != std::string::npos) {
+    return dir + name.substr(0, dot < 8 ? dot : 7) + "G" + name.substr(dot);
+  }
+  return dir + (name.size() < 8 ? name + "G" : name.substr(0, 7) + "G");
+}
+
+// Blanks or a cursor move that centre a heading; none for one too wide.
+int CentringWidth(const std::string& heading) {
+  const int width = (80 - static_cast<int>(heading.size())) / 2;
+  return width > 0 ? width : 0;
+}
+
+// Rounded to a whole number (halves away from zero), right-aligned in four
+// characters; a longer number in full behind a percent sign.
+std::string ScoreField(double score) {
+  double rounded = std::round(score);
+  if (rounded == 0) rounded = 0;  // no "-0"
+  char digits[400];
+  std::snprintf(digits, sizeof digits, "%.0f", rounded);
+  const std::string text = digits;
+  return text.size() > 4 ? "%" + text : std::string(4 - text.size(), ' ') + text;
+}
+
+std::string EntryText(int index, const std::string& name) {
+  return " " + std::to_string(index) + ". " + name;
+}
+
+std::string PlainEntryLine(int index, const std::string& e, double score) {
+  // Entry 10 starts a column earlier, so the full stops line up.
+  const int start = index < 10 ? 11 : 10;
+  std::string line = std::string(static_cast<size_t>(start - 1), ' ') + e;
+  const int lastColumn = start - 1 + static_cast<int>(e.size());
+  if (lastColumn >= kScoreColumn) {
+    line += "\r\n" + std::string(kScoreColumn - 1, ' ');
+  } else {
+    line += std::string(static_cast<size_t>(kScoreColumn - 1 - lastColumn), ' ');
+  }
+  return line + ScoreField(score);
+}
+
+std::string ColourEntryLine(int index, const std::string& e, double score) {
+  const std::string esc = "\x1b";
+  const std::string colour = esc + (index == 1 ? "[1;31;40m" : "[1;36;40m");
+  const int start = index < 10 ? 11 : 10;
+  std::string line = colour + esc + "[" + std::to_string(start) + "C" + e;
+  const int move = kScoreColumn - (static_cast<int>(e.size()) + start);
+  if (move > 0) {
+    line += colour + esc + "[" + std::to_string(move) + "C";
+  } else {
+    // Too long a name for the column: the score goes below it, in the same
+    // column as the others (a move of 0 would still move one column).
+    line += "\r\n" + colour + esc + "[" + std::to_string(kScoreColumn) + "C";
+  }
+  return line + ScoreField(score);
+}
+
+std::string ColourHeading(const std::string& colour, const std::string& heading) {
+  const int width = CentringWidth(heading);
+  std::string line = "\x1b" + colour;
+  if (width > 0) line += "\x1b[" + std::to_string(width) + "C";
+  return line + heading;
+}
+
+void WriteListAndBulletins(const std::string& listPath, const Table& table) {
+  const std::string h1 = door.doorTitle + " Top Ten Scores";
+  const std::string h2 = "Last updated on " + DateText() + " at " + Left(TimeText(), 5);
+  const std::string rule(79, '=');
+  const std::string colourRule = "\x1b[1;33;40m" + std::string(79, '\xcd');
+
+  const int plain = FreeFile();
+  FileOpen(plain, door.bulletinFile, FileMode::kOutput);
+  const int list = FreeFile();
+  FileOpen(list, listPath, FileMode::kOutput);
+  const int colour = FreeFile();
+  FileOpen(colour, ColourBulletinName(door.bulletinFile), FileMode::kOutput);
+
+  FilePrintLine(plain, std::string(static_cast<size_t>(CentringWidth(h1)), ' ') + h1);
+  FilePrintLine(colour, ColourHeading("[1;37;40m", h1));
+  FilePrintLine(plain, std::string(static_cast<size_t>(CentringWidth(h2)), ' ') + h2);
+  FilePrintLine(colour, ColourHeading("[1;32;40m", h2));
+  FilePrintLine(plain, rule);
+  FilePrintLine(colour, colourRule);
+  FilePrintLine(list, door.bulletinFile);
+  for (int i = 1; i <= kEntries; ++i) {
+    const Entry& entry = table[i];
+    FilePrintLine(list, NumText(entry.score) + " ," + entry.name);
+    const std::string e = EntryText(i, entry.name);
+    FilePrintLine(plain, PlainEntryLine(i, e, entry.score));
+    FilePrintLine(colour, ColourEntryLine(i, e, entry.score));
+  }
+  FilePrintLine(plain, rule);
+  FilePrintLine(colour, colourRule);
+
+  FileClose(plain);
+  FileClose(list);
+  FileClose(colour);
+}
+
+// Step 5 of the offer, under the lock so that no node deletes a list that
+// another one has just written: false when the list was damaged.
+bool ReadBulletinName() {
+  const std::string path = ListName();
+  FileLock lock(LockName());
+  if (!FileExists(path)) return true;
+  const int file = FreeFile();
+  FileOpen(file, path, FileMode::kInput);
+  if (FileLength(file) < kShortestList) {
+    FileClose(file);
+    FileDelete(path);
+    return false;
+  }
+  door.bulletinFile = FileLineInput(file);
+  FileClose(file);
+  return true;
+}
+
+}  // namespace
+
+void UpdateTopTen(double& score) {
+  const std::string path = ListName();
+  // The whole read-merge-write is one turn: two callers finishing at once
+  // must both be in the list afterwards.
+  FileLock lock(LockName());
+  if (FileExists(path) && LengthOf(path) < kShortestList) FileDelete(path);
+  if (!FileExists(path)) CreateList(path);
+
+  Table table;
+  const int file = FreeFile();
+  FileOpen(file, path, FileMode::kInput);
+  door.bulletinFile = FileLineInput(file);
+  for (int i = 1; i <= kEntries; ++i) table[i] = ReadEntry(FileLineInput(file));
+  FileClose(file);
+
+  Merge(table, score, ListedName(door.userName));
+  WriteListAndBulletins(path, table);
+}
+
+void ViewTopTen() {
+  ClrScrn();
+  Display(std::string(16, ' ') + "Would you like to see the Top Ten List? [Y/n] > ", 14, 0, 0, 0,
+          11, 1, 0, 0, 0);
+  GetInput(1, 0);
+  if (UCase(door.inputText) == "N") return;
+
+  if (!ReadBulletinName()) {
+    Output(2);
+    Display("Sorry, couldn't find the Top Ten List!", 12, 0, 0, 1, 0, 0, 1, 1, 0);
+    PressEnter();
+    return;
+  }
+
+  ClrScrn();
+  constexpr int kColours[kBulletinLines + 1] = {0, 15, 10, 14, 12, 11, 11, 11, 11,
+                                                11, 11, 11, 11, 11, 14};
+  const int file = FreeFile();
+  FileOpen(file, door.bulletinFile, FileMode::kInput);
+  for (int line = 1; line <= kBulletinLines; ++line) {
+    Display(FileLineInput(file), kColours[line], 0, 0, 0, 0, 0, 1, 0, 0);
+  }
+  FileClose(file);
+  PressEnter();
+}

@@ -1,0 +1,39 @@
+#include "platform/file_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/events.h"
+#include "platform/files.h"
+
+namespace {
+int LockErrorNumber(int err) {
+  return err == EACCES || err == EPERM || err == EROFS ? 70 : 75;
+}
+}  // namespace
+
+FileLock::FileLock(std::string_view path) {
+  if (path.empty()) RaiseError(64);
+  const std::string target = ResolvePath(path);
+  // Read access is enough for flock, so a read-only lock file still works.
+  fd_ = open(target.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd_ < 0) RaiseError(LockErrorNumber(errno));
+  while (flock(fd_, LOCK_EX) != 0) {
+    if (errno == EINTR) continue;  // a signal is noticed later; keep waiting
+    const int err = errno;
+    Close();
+    RaiseError(LockErrorNumber(err));
+  }
+}
+
+FileLock::~FileLock() { Close(); }
+
+void FileLock::Close() {
+  if (fd_ < 0) return;
+  close(fd_);  // closing the only descriptor releases the lock
+  fd_ = -1;
+}

@@ -1,0 +1,14 @@
+// What the fuzz targets share: splitting the fuzzed bytes, and the checks
+// every run makes of the local screen.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/screen.h"
+
+// The bytes up to the first byte 0xFF, and the rest after it.
+std::pair<std::string, std::string> SplitInput(const uint8_t* data, size_t size);
+// The screen is 80x25 with the cursor and the text window inside it.
+void CheckScreen(const Screen& screen);

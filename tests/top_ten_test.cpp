@@ -1,0 +1,439 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "bulletin/top_ten.h"
+#include "frame/door_init.h"
+#include "frame/door_state.h"
+#include "frame/timer.h"
+#include "platform/ansi.h"
+#include "platform/events.h"
+#include "tests/support/door_harness.h"
+
+namespace {
+
+const std::string E = "\x1b";
+
+std::string Blanks(int n) { return std::string(static_cast<size_t>(n), ' '); }
+
+std::string Lines(const std::vector<std::string>& lines) { return DoorHarness::JoinLines(lines); }
+
+// A score list with these entry lines first and "0,NO NAME" after them.
+std::string ListOf(std::vector<std::string> entries, const std::string& bulletin = "ZELKVON.BLT") {
+  while (entries.size() < 10) entries.push_back("0,NO NAME");
+  entries.insert(entries.begin(), bulletin);
+  return Lines(entries);
+}
+
+// The same as the door writes it back: " 0 ,NO NAME" fills the rest.
+std::string WrittenList(std::vector<std::string> entries) {
+  while (entries.size() < 10) entries.push_back(" 0 ,NO NAME");
+  entries.insert(entries.begin(), "ZELKVON.BLT");
+  return Lines(entries);
+}
+
+void Identity(const std::string& caller) {
+  door.programStem = "ZELKVON";
+  door.doorTitle = "Zelk Vondo";
+  door.userName = caller;
+}
+
+bool Submit(DoorHarness& h, const std::string& caller, double score) {
+  Identity(caller);
+  return h.Run([&] { UpdateTopTen(score); });
+}
+
+std::vector<std::string> DirectoryNames(const DoorHarness& h) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(h.Path(""))) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
+TEST(TopTenMerge, RulesOfTheList) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> before;  // no list at all when empty
+    std::string caller;
+    double score;
+    std::string after;
+  };
+  const std::vector<std::string> ten = {"1000,P1", "900,P2", "800,P3", "700,P4", "600,P5",
+                                        "500,P6",  "400,P7", "300,P8", "200,P9", "100,P10"};
+  const std::string three = ListOf({"500,ANN", "400,BOB", "300,CAL"});
+  const Case cases[] = {
+      {"first play on a new system", std::nullopt, "JOHN SMITH", 120,
+       WrittenList({" 120 ,JOHN SMITH"})},
+      {"a new caller pushes entry 10 out", ListOf(ten), "NEW", 450,
+       WrittenList({" 1000 ,P1", " 900 ,P2", " 800 ,P3", " 700 ,P4", " 600 ,P5", " 500 ,P6",
+                    " 450 ,NEW", " 400 ,P7", " 300 ,P8", " 200 ,P9"})},
+      {"a better score moves the caller's one entry up", three, "CAL", 450,
+       WrittenList({" 500 ,ANN", " 450 ,CAL", " 400 ,BOB"})},
+      {"a worse score keeps the old entry", three, "CAL", 200,
+       WrittenList({" 500 ,ANN", " 400 ,BOB", " 300 ,CAL"})},
+      {"an equal score keeps the old entry", three, "ANN", 500,
+       WrittenList({" 500 ,ANN", " 400 ,BOB", " 300 ,CAL"})},
+      {"a tie goes below the one who reached it first", three, "DAN", 400,
+       WrittenList({" 500 ,ANN", " 400 ,BOB", " 400 ,DAN", " 300 ,CAL"})},
+      {"names match byte for byte", three, "ann", 600,
+       WrittenList({" 600 ,ann", " 500 ,ANN", " 400 ,BOB", " 300 ,CAL"})},
+      {"a score of 0 on a fresh list changes nothing", std::nullopt, "JOHN SMITH", 0,
+       WrittenList({})},
+      {"a negative score on a fresh list changes nothing", std::nullopt, "JOHN SMITH", -5,
+       WrittenList({})},
+      {"a 9-byte list is replaced before the merge", std::string("ZELKVON\r\n"), "JOHN SMITH", 120,
+       WrittenList({" 120 ,JOHN SMITH"})},
+      {"a line without a comma reads as score 0 and no name",
+       ListOf({"500,ANN", "777", "300,CAL"}), "BOB", 100,
+       WrittenList({" 500 ,ANN", " 100 ,BOB", " 0 ,", " 300 ,CAL"})},
+      {"blanks in the score are ignored, the name is kept whole",
+       ListOf({" 2 50 ,SMITH, JOHN", ".5,  X  ", "1D3,EXP"}), "ZED", 0,
+       WrittenList({" 250 ,SMITH, JOHN", " .5 ,  X  ", " 1000 ,EXP"})},
+      {"a line end in the caller's name cannot split the list", std::nullopt,
+       "A\rB\nC\x1a", 50, WrittenList({" 50 ,A B C "})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorHarness h;
+    if (c.before) h.WriteFile("ZELKVON.BUL", *c.before);
+    ASSERT_FALSE(Submit(h, c.caller, c.score));
+    EXPECT_EQ(h.ReadFile("ZELKVON.BUL"), c.after);
+    EXPECT_EQ(door.bulletinFile, "ZELKVON.BLT");
+    // All three files are rewritten on every call.
+    EXPECT_TRUE(h.Exists("ZELKVON.BLT"));
+    EXPECT_TRUE(h.Exists("ZELKVONG.BLT"));
+  }
+}
+
+// The list the bulletin fixtures are made from, on 22 December 2026 at 14:00.
+class BulletinTest : public ::testing::Test {
+ protected:
+  void SetUp() override { h.clock.Set(2026, 12, 22, 14, 0, 0); }
+
+  // BIG SPENDER needs more than four characters; ROUNDER's 99.5 rounds up.
+  void SmallList(const std::string& bulletin = "ZELKVON.BLT") {
+    h.WriteFile("ZELKVON.BUL", ListOf({"12345,BIG SPENDER", "99.5,ROUNDER", "-7,OWES"}, bulletin));
+    ASSERT_FALSE(Submit(h, "JOHN SMITH", 120));
+  }
+
+  // "Zelk Vondo Top Ten Scores" has 25 characters, the date line 35: 27 and
+  // 22 blanks. Entry text starts in column 11 (column 10 for entry 10) and
+  // the score field in column 60.
+  static std::string PlainFixture() {
+    std::string text = Blanks(27) + "Zelk Vondo Top Ten Scores\r\n" + Blanks(22) +
+                       "Last updated on 12-22-2026 at 14:00\r\n" + std::string(79, '=') + "\r\n" +
+                       Blanks(10) + " 1. BIG SPENDER" + Blanks(34) + "%12345\r\n" + Blanks(10) +
+                       " 2. JOHN SMITH" + Blanks(35) + " 120\r\n" + Blanks(10) + " 3. ROUNDER" +
+                       Blanks(38) + " 100\r\n" + Blanks(10) + " 4. OWES" + Blanks(41) + "  -7\r\n";
+    for (int i = 5; i <= 9; ++i) {
+      text += Blanks(10) + " " + std::to_string(i) + ". NO NAME" + Blanks(38) + "   0\r\n";
+    }
+    return text + Blanks(9) + " 10. NO NAME" + Blanks(38) + "   0\r\n" + std::string(79, '=') +
+           "\r\n";
+  }
+
+  // The moves after the entry text are 60 - (length + 11), or + 10 for entry 10.
+  static std::string ColourFixture() {
+    const std::string red = E + "[1;31;40m";
+    const std::string cyan = E + "[1;36;40m";
+    const std::string rule = E + "[1;33;40m" + std::string(79, '\xcd') + "\r\n";
+    std::string text = E + "[1;37;40m" + E + "[27CZelk Vondo Top Ten Scores\r\n" + E +
+                       "[1;32;40m" + E + "[22CLast updated on 12-22-2026 at 14:00\r\n" + rule +
+                       red + E + "[11C 1. BIG SPENDER" + red + E + "[34C%12345\r\n" + cyan + E +
+                       "[11C 2. JOHN SMITH" + cyan + E + "[35C 120\r\n" + cyan + E +
+                       "[11C 3. ROUNDER" + cyan + E + "[38C 100\r\n" + cyan + E + "[11C 4. OWES" +
+                       cyan + E + "[41C  -7\r\n";
+    for (int i = 5; i <= 9; ++i) {
+      text += cyan + E + "[11C " + std::to_string(i) + ". NO NAME" + cyan + E + "[38C   0\r\n";
+    }
+    return text + cyan + E + "[10C 10. NO NAME" + cyan + E + "[38C   0\r\n" + rule;
+  }
+
+  DoorHarness h;
+};
+
+TEST_F(BulletinTest, SmallListByteForByte) {
+  SmallList();
+  EXPECT_EQ(h.ReadFile("ZELKVON.BLT"), PlainFixture());
+  EXPECT_EQ(h.ReadFile("ZELKVONG.BLT"), ColourFixture());
+}
+
+TEST_F(BulletinTest, ColourBulletinLinesUpOnAnAnsiTerminal) {
+  SmallList();
+  // Painted on an 80-column terminal, the full stops stand in column 14 and
+  // the scores in columns 61-64, as in the plain bulletin one column left.
+  Screen terminal;
+  AnsiPainter painter;
+  painter.Write(terminal, h.ReadFile("ZELKVONG.BLT"));
+  for (int row = 4; row <= 13; ++row) {
+    SCOPED_TRACE(row);
+    EXPECT_EQ(terminal.At(row, 14).ch, '.');
+    EXPECT_EQ(terminal.At(row, 60).ch, ' ');
+    EXPECT_NE(terminal.At(row, 64).ch, ' ');
+  }
+  EXPECT_EQ(terminal.At(4, 61).ch, '%');
+  EXPECT_EQ(terminal.RowText(1), Blanks(27) + "Zelk Vondo Top Ten Scores");
+  EXPECT_EQ(terminal.At(4, 15).attr, 0x0C);  // entry 1 in bright red
+  EXPECT_EQ(terminal.At(5, 15).attr, 0x0B);  // the others in bright cyan
+  EXPECT_EQ(terminal.At(3, 1).ch, 0xCD);
+}
+
+TEST_F(BulletinTest, EntryTenWithATwoLetterName) {
+  std::vector<std::string> entries;
+  for (int i = 1; i <= 9; ++i) entries.push_back(std::to_string(1000 - i) + ",P" + std::to_string(i));
+  entries.push_back("5,AB");
+  h.WriteFile("ZELKVON.BUL", ListOf(entries));
+  ASSERT_FALSE(Submit(h, "AB", 3));  // worse than AB's 5: nothing moves
+  // " 10. AB" is 7 characters: columns 10-16, blanks to 59, the score in 60-63.
+  const std::string plain = h.ReadFile("ZELKVON.BLT");
+  EXPECT_NE(plain.find("\r\n" + Blanks(9) + " 10. AB" + Blanks(43) + "   5\r\n"), std::string::npos);
+  const std::string cyan = E + "[1;36;40m";
+  EXPECT_NE(h.ReadFile("ZELKVONG.BLT").find("\r\n" + cyan + E + "[10C 10. AB" + cyan + E + "[43C   5\r\n"),
+            std::string::npos);
+}
+
+TEST_F(BulletinTest, RenamedBulletinKeepsItsNameInTheList) {
+  SmallList("BULLETIN.BLT");
+  EXPECT_EQ(door.bulletinFile, "BULLETIN.BLT");
+  EXPECT_EQ(h.ReadFile("BULLETIN.BLT"), PlainFixture());
+  EXPECT_EQ(h.ReadFile("BULLETIG.BLT"), ColourFixture());
+  EXPECT_FALSE(h.Exists("ZELKVON.BLT"));
+  EXPECT_FALSE(h.Exists("ZELKVONG.BLT"));
+  EXPECT_EQ(h.ReadFile("ZELKVON.BUL").substr(0, 14), "BULLETIN.BLT\r\n");
+}
+
+TEST(TopTenBulletins, ColourBulletinName) {
+  struct Case {
+    const char* plain;
+    const char* colour;
+  };
+  const Case cases[] = {
+      {"ZELKVON.BLT", "ZELKVONG.BLT"},
+      {"BULLETIN.BLT", "BULLETIG.BLT"},   // dot at 9: the first seven characters
+      {"A.B.C", "AG.B.C"},                // the first dot counts
+      {"TOP", "TOPG"},                    // no dot, shorter than 8
+      {"TOPSCORES", "TOPSCORG"},          // no dot, 8 or more
+      {"sub/TOP.BLT", "sub/TOPG.BLT"},    // a directory is kept as it is
+      {"door.d/BULLETIN.BLT", "door.d/BULLETIG.BLT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.plain);
+    DoorHarness h;
+    mkdir(h.Path("sub").c_str(), 0777);
+    mkdir(h.Path("door.d").c_str(), 0777);
+    h.WriteFile("ZELKVON.BUL", ListOf({}, c.plain));
+    ASSERT_FALSE(Submit(h, "JOHN SMITH", 120));
+    EXPECT_TRUE(h.Exists(c.plain));
+    EXPECT_TRUE(h.Exists(c.colour));
+  }
+}
+
+TEST(TopTenBulletins, OverlongTitleAndNameKeepTheLayoutSound) {
+  DoorHarness h;
+  const std::string name(50, 'N');
+  Identity(name);
+  door.doorTitle = std::string(70, 'T');  // the heading is wider than the screen
+  double score = 10;
+  ASSERT_FALSE(h.Run([&] { UpdateTopTen(score); }));
+  const std::string plain = h.ReadFile("ZELKVON.BLT");
+  EXPECT_EQ(plain.substr(0, 70), std::string(70, 'T'));
+  // " 1. " and 50 letters run past column 59: the score goes below, in column 60.
+  EXPECT_NE(plain.find(Blanks(10) + " 1. " + name + "\r\n" + Blanks(59) + "  10\r\n"),
+            std::string::npos);
+  const std::string colour = h.ReadFile("ZELKVONG.BLT");
+  EXPECT_EQ(colour.substr(0, 10 + 70), E + "[1;37;40m" + std::string(70, 'T'));
+  const std::string red = E + "[1;31;40m";
+  EXPECT_NE(colour.find(red + E + "[11C 1. " + name + "\r\n" + red + E + "[60C  10\r\n"),
+            std::string::npos);
+}
+
+TEST(TopTenErrors, AFailedRewriteLeavesTheOldFilesWhole) {
+  struct Case {
+    const char* name;
+    std::string list;
+    int error;
+  };
+  const Case cases[] = {
+      // 10 bytes or more but fewer than eleven lines: Input Past End.
+      {"a list that ends early", "ZELKVON.BLT\r\n500,ANN\r\n", 62},
+      // The plain bulletin cannot be created: Path not found.
+      {"a bulletin in a missing directory", ListOf({"500,ANN"}, "NODIR/X.BLT"), 76},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorHarness h;
+    ErrorTrap(OnError);
+    h.WriteFile("ZELKVON.BUL", c.list);
+    h.WriteFile("ZELKVON.BLT", "old plain");
+    EXPECT_TRUE(Submit(h, "JOHN SMITH", 900));
+    EXPECT_EQ(h.ReadFile("ZELKVON.BUL"), c.list);
+    EXPECT_EQ(h.ReadFile("ZELKVON.BLT"), "old plain");
+    EXPECT_NE(h.ReadFile("JAMBIK.ERR").find("ERROR #  " + std::to_string(c.error) + " "),
+              std::string::npos);
+    // Nothing half-written is left beside the old files.
+    EXPECT_EQ(DirectoryNames(h),
+              (std::vector<std::string>{"JAMBIK.ERR", "ZELKVON.BLT", "ZELKVON.BUL", "ZELKVON.LCK"}));
+
+    // The lock went with the failed call: the next one gets it at once.
+    h.WriteFile("ZELKVON.BUL", ListOf({"500,ANN"}));
+    ErrorTrap(OnError);
+    ASSERT_FALSE(Submit(h, "JOHN SMITH", 900));
+    EXPECT_EQ(h.ReadFile("ZELKVON.BUL"), WrittenList({" 900 ,JOHN SMITH", " 500 ,ANN"}));
+  }
+}
+
+// Every node's door shares the one list. Callers who finish at the same
+// moment on different nodes must all be counted.
+TEST(TopTenNodes, CallersFinishingAtOnceAreAllCounted) {
+  DoorHarness h;
+  Identity("");
+  constexpr int kNodes = 16;
+  constexpr int kCallsEach = 6;
+  auto scoreOf = [](int node, int call) {
+    return static_cast<double>((node * kCallsEach + call) * 37 % 101 + 1);  // all distinct
+  };
+  auto nameOf = [](int node, int call) {
+    return "NODE " + std::to_string(node) + " CALLER " + std::to_string(call);
+  };
+
+  int gate[2];
+  ASSERT_EQ(pipe(gate), 0);
+  std::vector<pid_t> nodes;
+  for (int node = 0; node < kNodes; ++node) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(gate[1]);
+      char go;
+      // Every node starts when the gate closes.
+      if (read(gate[0], &go, 1) != 0) _exit(3);
+      int status = 0;
+      try {
+        for (int call = 0; call < kCallsEach; ++call) {
+          door.userName = nameOf(node, call);
+          double score = scoreOf(node, call);
+          UpdateTopTen(score);
+        }
+      } catch (const ProgramEnded&) {
+        status = 1;
+      }
+      _exit(status);
+    }
+    nodes.push_back(pid);
+  }
+  close(gate[0]);
+  close(gate[1]);
+  for (const pid_t pid : nodes) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+
+  std::vector<std::pair<double, std::string>> all;
+  for (int node = 0; node < kNodes; ++node) {
+    for (int call = 0; call < kCallsEach; ++call) all.emplace_back(scoreOf(node, call), nameOf(node, call));
+  }
+  std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<std::string> best;
+  for (int i = 0; i < 10; ++i) best.push_back(" " + std::to_string(static_cast<int>(all[i].first)) + " ," + all[i].second);
+  EXPECT_EQ(h.ReadFile("ZELKVON.BUL"), WrittenList(best));
+
+  // The bulletins belong to that list: writing them again from it gives
+  // the same bytes (the clock did not move).
+  const std::string plain = h.ReadFile("ZELKVON.BLT");
+  const std::string colour = h.ReadFile("ZELKVONG.BLT");
+  ASSERT_FALSE(Submit(h, "NOBODY", 0));
+  EXPECT_EQ(h.ReadFile("ZELKVON.BLT"), plain);
+  EXPECT_EQ(h.ReadFile("ZELKVONG.BLT"), colour);
+  EXPECT_NE(plain.find(" 1. " + all[0].second), std::string::npos);
+  EXPECT_EQ(DirectoryNames(h),
+            (std::vector<std::string>{"ZELKVON.BLT", "ZELKVON.BUL", "ZELKVON.LCK", "ZELKVONG.BLT"}));
+}
+
+// The offer at the end of a call, after the caller's score went in.
+class ViewTopTenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    h.PrepareCaller(true);
+    ASSERT_FALSE(h.Run(DoorInit));
+    door.ansiOn = -1;
+    ASSERT_FALSE(Submit(h, "JOHN SMITH", 120));
+    h.port.sent.clear();
+  }
+  bool View() { return h.Run(ViewTopTen); }
+  DoorHarness h;
+};
+
+TEST_F(ViewTopTenTest, OnlyNDeclines) {
+  struct Case {
+    const char* answer;
+    bool shown;
+  };
+  const Case cases[] = {{"n", false}, {"N", false}, {"\r", true}, {"y", true}, {"x", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    h.port.sent.clear();
+    std::string heading;
+    h.Caller(c.answer);
+    if (c.shown) h.Then([&] { heading = h.screen().RowText(1); }).Caller("\r");
+    ASSERT_FALSE(View());
+    EXPECT_TRUE(h.waiter.script.empty());
+    EXPECT_NE(h.port.sent.find(Blanks(16) + "Would you like to see the Top Ten List? [Y/n] > "),
+              std::string::npos);
+    EXPECT_EQ(h.port.sent.find("Top Ten Scores") != std::string::npos, c.shown);
+    EXPECT_EQ(heading, c.shown ? Blanks(27) + "Zelk Vondo Top Ten Scores" : "");
+  }
+}
+
+TEST_F(ViewTopTenTest, PlainBulletinInItsColours) {
+  std::vector<std::string> rows;
+  std::vector<int> colours;
+  h.Caller("\r").Then([&] {
+    for (int row = 1; row <= 15; ++row) {
+      const std::string text = h.screen().RowText(row);
+      rows.push_back(text);
+      const size_t first = text.find_first_not_of(' ');
+      colours.push_back(first == std::string::npos ? -1 : h.screen().At(row, static_cast<int>(first) + 1).attr);
+    }
+  });
+  h.Caller("\r");
+  ASSERT_FALSE(View());
+  ASSERT_EQ(rows.size(), 15u);
+  EXPECT_EQ(rows[1], Blanks(22) + "Last updated on 12-22-2026 at 14:00");
+  EXPECT_EQ(rows[3], Blanks(10) + " 1. JOHN SMITH" + Blanks(35) + " 120");
+  EXPECT_EQ(rows[14], "");  // 14 lines and no more
+  EXPECT_EQ(colours, (std::vector<int>{15, 10, 14, 12, 11, 11, 11, 11, 11, 11, 11, 11, 11, 14, -1}));
+}
+
+TEST_F(ViewTopTenTest, DamagedListIsDeletedAndSaidToBeMissing) {
+  h.WriteFile("ZELKVON.BUL", "ZELKVON\r\n");
+  std::string message;
+  h.Caller("y").Then([&] { message = h.screen().RowText(14); }).Caller("\r");
+  ASSERT_FALSE(View());
+  EXPECT_FALSE(h.Exists("ZELKVON.BUL"));
+  // The prompt on row 11, its line end, two more, then centred at column 21.
+  EXPECT_EQ(message, Blanks(20) + "Sorry, couldn't find the Top Ten List!");
+  EXPECT_NE(h.port.sent.find("Sorry, couldn't find the Top Ten List!\a\r\n"), std::string::npos);
+  EXPECT_EQ(h.port.sent.find("Top Ten Scores"), std::string::npos);
+}
+
+TEST_F(ViewTopTenTest, WithoutAListTheLastBulletinOfThisRunIsShown) {
+  h.WriteFile("ZELKVON.BUL", ListOf({}, "BULLETIN.BLT"));
+  ASSERT_FALSE(Submit(h, "JOHN SMITH", 120));
+  std::filesystem::remove(h.Path("ZELKVON.BUL"));
+  h.Caller("\r").Caller("\r");
+  ASSERT_FALSE(View());
+  EXPECT_NE(h.port.sent.find(" 1. JOHN SMITH"), std::string::npos);
+}
