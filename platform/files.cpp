@@ -189,10 +189,13 @@ int FreeFile() {
   RaiseError(67);
 }
 
+// A NUL would cut the name short at the system call: a different file.
+static bool BadName(std::string_view path) { return path.empty() || path.find('\0') != std::string_view::npos; }
+
 void FileOpen(int number, std::string_view path, FileMode mode, int recordLength) {
   if (number < 1 || number > kMaxFiles) RaiseError(52);
   if (files[number]) RaiseError(55);
-  if (path.empty()) RaiseError(64);
+  if (BadName(path)) RaiseError(64);
   OpenFile f;
   f.mode = mode;
   f.target = ResolvePath(path);
@@ -330,13 +333,13 @@ void FileAbandonAll() {
 }
 
 bool FileExists(std::string_view path) {
-  if (path.empty()) return false;
+  if (BadName(path)) return false;
   struct stat st {};
   return stat(ResolvePath(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 void FileDelete(std::string_view path) {
-  if (path.empty()) RaiseError(64);
+  if (BadName(path)) RaiseError(64);
   if (unlink(ResolvePath(path).c_str()) != 0) RaiseError(OpenErrorNumber(errno));
 }
 

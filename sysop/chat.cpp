@@ -1,3 +1,57 @@
 #include "sysop/chat.h"
 
-void SysopChat() {}
+#include <string>
+
+#include "frame/convert.h"
+#include "frame/display.h"
+#include "frame/door_state.h"
+#include "frame/input.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/events.h"
+#include "sysop/status.h"
+
+namespace {
+
+constexpr int kChatTrap = 10;
+
+int MinutesNow() {
+  const std::string now = TimeText();
+  return std::stoi(now.substr(0, 2)) * 60 + std::stoi(now.substr(3, 2));
+}
+
+}  // namespace
+
+void SysopChat() {
+  // The chat reads through GetInput; the answer the door was waiting for
+  // (or had just read) must come back unchanged when the chat is over.
+  const std::string interrupted = door.inputText;
+  door.lastActivityTimer = TimerSeconds();
+  KeyTrapEnable(kChatTrap, false);
+  ClrScrn();
+  Display("Sysop CHAT active at " + ClockHHMM(), 15, 0, 0, 0, 0, 0, 1, 0, 0);
+  const int start = MinutesNow();
+  door.chatActive = 1;
+  door.curRow = 3;
+  door.curCol = 1;
+  LocalLocate(3, 1);
+  EventPoint();
+
+  while (door.inputText != door.esc) {
+    GetInput(0, 0);
+    LocalLocate(door.curRow, door.curCol);
+    EventPoint();
+  }
+
+  Output(2);
+  Display("Sysop CHAT ended at " + ClockHHMM(), 15, 0, 0, 0, 0, 0, 1, 0, 0);
+  // F10 stays off while the local display is off (F9 during the chat).
+  if (door.screenOn != 0) KeyTrapEnable(kChatTrap, true);
+  door.lastActivityTimer = TimerSeconds();
+  int end = MinutesNow();
+  if (end < start) end += 1440;
+  door.timeAdjust = static_cast<int16_t>(door.timeAdjust - (end - start));
+  ShowStatus();
+  door.chatActive = 0;
+  door.inputText = interrupted;
+}

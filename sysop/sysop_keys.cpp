@@ -1,17 +1,89 @@
 #include "sysop/sysop_keys.h"
 
+#include <string>
+
+#include "frame/display.h"
 #include "frame/door_state.h"
 #include "frame/exit_door.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/events.h"
+#include "sysop/status.h"
 
 namespace {
+
+constexpr int kChatTrap = 10;
+
 void Toggle(int16_t& flag) { flag = flag == -1 ? 0 : -1; }
+
+// The help rows come up with the toggle's new Y or N.
+void ShowToggled(int16_t& flag) {
+  Toggle(flag);
+  door.helpShown = 0;
+  ToggleHelp();
+}
+
+// The board's request for after this caller; only PCBOARD.SYS carries it.
+void ToggleSysopRequest(const char* request) {
+  if (door.pcboardRead == 0) return;
+  door.sysopFlag = door.sysopFlag == request ? " " : request;
+  if (door.screenOn == -1) ShowStatus();
+}
+
+void GreyStatusRows() {
+  LocalColor(0, 7);
+  LocalLocate(24, 1);
+  LocalPrint(std::string(80, ' '), false);
+  LocalLocate(25, 1);
+  LocalPrint(std::string(80, ' '), false);
+}
+
 }  // namespace
 
-void TogglePrinter() { Toggle(door.printerOn); }
-void TogglePageBell() { Toggle(door.pageBellOn); }
-void SysopShell() {}
-void ToggleAlarm() { Toggle(door.alarmOn); }
+void TogglePrinter() { ShowToggled(door.printerOn); }
+void TogglePageBell() { ShowToggled(door.pageBellOn); }
+void ToggleAlarm() { ShowToggled(door.alarmOn); }
+
+void SysopShell() {
+  Output(1);
+  Display("Sysop has exited to DOS ...", 12, 0, 0, 0, 0, 0, 1, 0, 0);
+  Output(1);
+  LocalWindow(1, 25);
+  LocalCls();
+  RunShell();
+  LocalCls();
+  door.lastActivityTimer = TimerSeconds();
+  ClrScrn();
+  Output(2);
+  Display("I'm back. Thanks for waiting!", 11, 0, 0, 0, 0, 0, 1, 1, 0);
+  Output(1);
+  Display("Press ENTER to continue", 11, 0, 0, 0, 0, 0, 1, 1, 0);
+}
+
 void SysopEndCall() { ExitDoor("Y"); }
-void ToggleDisplay() { Toggle(door.screenOn); }
-void ToggleExitToDos() {}
-void ToggleNextCaller() {}
+
+void ToggleDisplay() {
+  if (door.screenOn != 0) {
+    door.screenOn = 0;
+    KeyTrapEnable(kChatTrap, false);  // no chat the sysop cannot see
+    LocalWindow(1, 25);
+    LocalColor(7, 0);
+    LocalLocate(1, 1);
+    LocalCursor(false);
+    LocalCls();
+    return;
+  }
+  // Inside a chat F10 stays off; the chat switches it on when it ends.
+  if (door.chatActive == 0) KeyTrapEnable(kChatTrap, true);
+  door.screenOn = -1;
+  LocalWindow(1, 25);
+  GreyStatusRows();
+  LocalColor(7, 0);
+  LocalWindow(1, 23);
+  LocalLocate(1, 1);
+  LocalCursor(true);
+  ShowStatus();
+}
+
+void ToggleExitToDos() { ToggleSysopRequest("X"); }
+void ToggleNextCaller() { ToggleSysopRequest("N"); }

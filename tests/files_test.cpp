@@ -139,6 +139,8 @@ TEST(Files, RunTimeErrors) {
        },
        55},
       {"delete a missing file", [] { FileDelete("NONE.TXT"); }, 53},
+      {"a name with a NUL byte",
+       [] { FileOpen(1, std::string("ONE.TXT\0junk", 12), FileMode::kOutput); }, 64},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -12,6 +12,12 @@
 int FuzzKeys(const uint8_t* data, size_t size);
 int FuzzAnsi(const uint8_t* data, size_t size);
 int FuzzGetInput(const uint8_t* data, size_t size);
+int FuzzDoorSys(const uint8_t* data, size_t size);
+int FuzzCallinfo(const uint8_t* data, size_t size);
+int FuzzDorinfo(const uint8_t* data, size_t size);
+int FuzzPcboard(const uint8_t* data, size_t size);
+int FuzzTopTen(const uint8_t* data, size_t size);
+int FuzzShowFile(const uint8_t* data, size_t size);
 
 namespace {
 
@@ -22,6 +28,12 @@ const std::map<std::string, Target>& Targets() {
       {"keys", FuzzKeys},
       {"ansi", FuzzAnsi},
       {"get_input", FuzzGetInput},
+      {"door_sys", FuzzDoorSys},
+      {"callinfo", FuzzCallinfo},
+      {"dorinfo", FuzzDorinfo},
+      {"pcboard", FuzzPcboard},
+      {"top_ten", FuzzTopTen},
+      {"show_file", FuzzShowFile},
   };
   return targets;
 }
