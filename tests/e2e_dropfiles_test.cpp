@@ -41,7 +41,7 @@ void RunAndHangUp(DoorHarness& h, const std::string& dropFile) {
       PtyDoor::For(h.Path(""), h.WriteConfig(h.Path(dropFile)), PtyDoor::Line::kNone);
   options.sysopTerminal = true;
   PtyDoor run(options);
-  ASSERT_TRUE(run.WaitForSysop("Zelk")) << run.sysopReceived();
+  ASSERT_TRUE(run.WaitForSysop("Zelk Vondo")) << run.sysopReceived();
   run.Kill(SIGTERM);
   ASSERT_EQ(run.WaitExit(10), 0);
   EXPECT_FALSE(h.Exists("JAMBIK.ERR")) << h.ReadFile("JAMBIK.ERR");
