@@ -34,7 +34,7 @@ play: all
 	@tools/play $(BUILD)/zelkvon
 
 install: all
-	@cmake --install $(BUILD) --prefix $(PREFIX)
+	@cmake --install $(BUILD) --prefix $(PREFIX) --strip
 
 bench: all
 	@bench/run-all $(BUILD)/zelkvon

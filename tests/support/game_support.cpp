@@ -1,0 +1,79 @@
+#include "tests/support/game_support.h"
+
+#include <filesystem>
+
+#include "platform/ansi.h"
+
+namespace fs = std::filesystem;
+
+void CopyDisplayFiles(const DoorHarness& h) {
+  for (const char* name : {"ZELKVON.ANS", "ZELKVON.ASC", "INST.ANS", "INST.ASC"}) {
+    fs::copy_file(fs::path(ZELKVON_SOURCE_DIR) / "demo" / "door" / name, h.Path(name),
+                  fs::copy_options::overwrite_existing);
+  }
+}
+
+Screen PaintCallerScreen(std::string_view bytes) {
+  std::string shown;
+  for (const char c : bytes) {
+    if (c != '\0') shown.push_back(c);
+  }
+  Screen screen;
+  AnsiPainter painter;
+  painter.Write(screen, shown);
+  return screen;
+}
+
+std::string TextAt(const Screen& screen, int row, int col, int length) {
+  std::string text;
+  for (int c = col; c < col + length; ++c) text.push_back(static_cast<char>(screen.At(row, c).ch));
+  return text;
+}
+
+Prompt LastPrompt(const std::string& sent) {
+  struct Mark {
+    const char* text;
+    Prompt prompt;
+  };
+  static const Mark kMarks[] = {{"uit Game: ", Prompt::kMenu},
+                                {"Amount of Wager:", Prompt::kWager},
+                                {"Would you like to see the Top Ten List?", Prompt::kTopTenOffer},
+                                {"to Continue", Prompt::kPressEnter}};
+  Prompt last = Prompt::kOther;
+  size_t at = 0;
+  bool found = false;
+  for (const Mark& mark : kMarks) {
+    const size_t pos = sent.rfind(mark.text);
+    if (pos != std::string::npos && (!found || pos > at)) {
+      at = pos;
+      last = mark.prompt;
+      found = true;
+    }
+  }
+  return last;
+}
+
+namespace {
+
+// One wait of the door: the answer is typed, and the responder puts itself
+// back for the next wait. With nothing to type the clock moves on a second,
+// so an unknown wait still reaches the door's own time-outs.
+struct Responder {
+  DoorHarness* h;
+  std::function<std::string(Prompt)> answer;
+  void operator()() const {
+    const std::string bytes = answer(LastPrompt(h->port.sent));
+    if (bytes.empty()) {
+      h->Advance(1);
+    } else {
+      h->port.Type(bytes);
+    }
+    h->Then(*this);
+  }
+};
+
+}  // namespace
+
+void Answer(DoorHarness& h, std::function<std::string(Prompt)> answer) {
+  h.Then(Responder{&h, std::move(answer)});
+}

@@ -1,0 +1,28 @@
+// Helpers for the game's tests: the door's own display files in the
+// harness's directory, the caller's screen painted from the bytes sent to
+// it, and a scripted caller that answers each prompt as it comes.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/screen.h"
+#include "tests/support/door_harness.h"
+
+// Copies ZELKVON.ANS, ZELKVON.ASC, INST.ANS and INST.ASC into the door's directory.
+void CopyDisplayFiles(const DoorHarness& h);
+// The caller's 80x25 terminal after these bytes. NULs are dropped, as a
+// terminal drops them.
+Screen PaintCallerScreen(std::string_view bytes);
+// The text of a row from column `col`, `length` characters.
+std::string TextAt(const Screen& screen, int row, int col, int length);
+
+// What the door waits for, judged by the last prompt it sent the caller.
+enum class Prompt { kMenu, kWager, kTopTenOffer, kPressEnter, kOther };
+Prompt LastPrompt(const std::string& sent);
+
+// A caller who answers every wait of the door: `answer` gets the prompt
+// and returns the bytes to type ("" types nothing). It stays in the script
+// until the door ends.
+void Answer(DoorHarness& h, std::function<std::string(Prompt)> answer);
