@@ -9,22 +9,38 @@
 #include "platform/signals.h"
 
 namespace {
-bool Gone(pid_t pid) {
+
+bool Reaped(pid_t pid) {
   int status = 0;
   return waitpid(pid, &status, WNOHANG) == pid;
 }
 
-// The caller hung up while the sysop was in the shell: end it, so the door
-// can end the call and leave no process behind.
-void EndShell(pid_t pid) {
-  kill(pid, SIGHUP);
-  for (int i = 0; i < 20 && !Gone(pid); ++i) poll(nullptr, 0, 100);
-  if (!Gone(pid)) {
-    kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
-  }
+// Hands the terminal's foreground to a process group; a background caller
+// must not be stopped for asking.
+void GiveTerminalTo(pid_t group) {
+  signal(SIGTTOU, SIG_IGN);
+  tcsetpgrp(0, group);
+  signal(SIGTTOU, SIG_DFL);
 }
+
+// The caller hung up while the sysop was in the shell: end the shell and
+// everything it started, so the door can end the call and leave nothing.
+void EndShell(pid_t pid) {
+  kill(-pid, SIGHUP);
+  kill(pid, SIGHUP);
+  for (int i = 0; i < 20; ++i) {
+    if (Reaped(pid)) {
+      kill(-pid, SIGKILL);
+      return;
+    }
+    poll(nullptr, 0, 100);
+  }
+  kill(-pid, SIGKILL);
+  kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+}
+
 }  // namespace
 
 void LinuxShell::Run() {
@@ -34,15 +50,23 @@ void LinuxShell::Run() {
   console_.Suspend();
   const pid_t pid = fork();
   if (pid == 0) {
+    // A process group of its own, in the terminal's foreground, so the
+    // door can end all of it if the caller hangs up.
+    setpgid(0, 0);
+    GiveTerminalTo(getpid());
     signal(SIGPIPE, SIG_DFL);
     signal(SIGXFSZ, SIG_DFL);
     signal(SIGCHLD, SIG_DFL);
+    signal(SIGHUP, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
     execl(shell, shell, static_cast<char*>(nullptr));
     _exit(127);
   }
   if (pid > 0) {
+    setpgid(pid, pid);
+    GiveTerminalTo(pid);
     for (;;) {
-      if (Gone(pid)) break;
+      if (Reaped(pid)) break;
       if (HangupSignalled() || port_.CarrierLost()) {
         EndShell(pid);
         break;
@@ -53,9 +77,6 @@ void LinuxShell::Run() {
       DrainSignalFd();
     }
   }
-  // An interactive shell may have taken the terminal's foreground.
-  signal(SIGTTOU, SIG_IGN);
-  tcsetpgrp(0, getpgrp());
-  signal(SIGTTOU, SIG_DFL);
+  GiveTerminalTo(getpgrp());
   console_.Resume();
 }
