@@ -1,7 +1,8 @@
 // Runs the built door on a pseudo-terminal and measures what sysops care
-// about while a caller sits at a prompt: CPU and wake-ups while idle, how
-// fast a typed character is echoed, and the door's peak memory. The same
-// idle figures of a door that spins while it waits are printed beside them.
+// about: how long it takes to start, CPU and wake-ups while a caller sits
+// at a prompt, how fast a typed character is echoed, how many bytes a hand
+// sends, and the door's peak memory. The same idle figures of a door that
+// spins while it waits are printed beside them.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -70,7 +71,27 @@ std::string Fixture(const std::string& dir) {
   for (const char* l : lines) drop << l << "\r\n";
   std::ofstream cfg(dir + "/ZELKVON.CFG", std::ios::binary);
   cfg << dir << "/DOOR.SYS\r\nBench Board\r\nBench\r\nSysop\r\n";
+  for (const char* screen : {"ZELKVON.ANS", "ZELKVON.ASC", "INST.ANS", "INST.ASC"}) {
+    std::ifstream from(std::string(ZELKVON_SOURCE_DIR) + "/demo/door/" + screen, std::ios::binary);
+    std::ofstream to(dir + "/" + screen, std::ios::binary);
+    to << from.rdbuf();
+  }
   return dir + "/ZELKVON.CFG";
+}
+
+// Seconds from starting the door to its question to the caller's terminal:
+// the configuration, the drop file and both screens cleared, before any
+// wait the game itself makes.
+std::vector<double> StartUpTimes(const std::string& dir, const std::string& config, int runs) {
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
+    const double start = Now();
+    PtyDoor door(PtyDoor::For(dir, config));
+    if (door.WaitFor("\x1b[6n", 10)) times.push_back((Now() - start) * 1000);
+    door.Kill(SIGKILL);
+    door.WaitExit(5);
+  }
+  return times;
 }
 
 double Percentile(std::vector<double> v, double p) {
@@ -112,6 +133,8 @@ int main(int argc, char** argv) {
   const std::string dir = mkdtemp(templ);
   const std::string config = Fixture(dir);
 
+  const std::vector<double> startUp = StartUpTimes(dir, config, 20);
+
   PtyDoor door(PtyDoor::For(dir, config));
   // The first menu: the door waits for the caller's key.
   if (!door.WaitFor("uit Game", 30) && !door.WaitFor("Q to quit", 1)) {
@@ -139,15 +162,31 @@ int main(int argc, char** argv) {
     door.WaitFor("\x01never\x01", 0.01);
   }
 
+  // Bytes to the caller per hand: bet 10, the cards, the outcome, the panel.
+  std::vector<double> handBytes;
+  for (int hand = 0; hand < 5; ++hand) {
+    door.WaitFor("\x01never\x01", 0.3);
+    const size_t mark = door.received().size();
+    door.Send("B");
+    if (!door.WaitFor("Amount of Wager:", 10, mark)) break;
+    door.Send("10");
+    if (!door.WaitFor("uit Game: ", 10, mark)) break;
+    handBytes.push_back(static_cast<double>(door.received().size() - mark));
+  }
+
   door.HangUp();
   door.WaitExit(10);
   rusage children{};
   getrusage(RUSAGE_CHILDREN, &children);
 
+  std::printf("start-up:           p50 %.1f ms, p90 %.1f ms (%zu starts, to the first question)\n",
+              Percentile(startUp, 50), Percentile(startUp, 90), startUp.size());
   std::printf("idle at a prompt:   %.3f%% of one core, %.1f wake-ups a second (%.0f s)\n", idleCpu,
               wakeups, idleTime);
   std::printf("echo of a key:      p50 %.3f ms, p99 %.3f ms (%zu keys)\n", Percentile(latency, 50),
               Percentile(latency, 99), latency.size());
+  std::printf("bytes per hand:     %.0f sent to the caller (%zu hands)\n", Percentile(handBytes, 50),
+              handBytes.size());
   std::printf("peak memory:        %.2f MB\n", static_cast<double>(children.ru_maxrss) / 1024.0);
   if (!spinBinary.empty()) {
     const double spinSeconds = std::min(idleSeconds, 10.0);
