@@ -8,14 +8,10 @@
 #include "frame/input.h"
 #include "tests/support/door_harness.h"
 #include "tests/support/sysop_support.h"
+#include "tests/support/text.h"
 
 namespace {
 
-size_t Count(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
 
 class ChatTest : public ::testing::Test {
  protected:
@@ -95,8 +91,8 @@ TEST_F(ChatTest, F10IsIgnoredDuringAChat) {
   h.Sysop(term::kF10).Sysop("one\r").Sysop(term::kF10).Sysop("two\r").Sysop(term::kEsc);
   h.Caller("x");
   ASSERT_FALSE(WaitForKey());
-  EXPECT_EQ(Count(Sent(), "Sysop CHAT active at"), 1u);
-  EXPECT_EQ(Count(Sent(), "Sysop CHAT ended at"), 1u);
+  EXPECT_EQ(Occurrences(Sent(), "Sysop CHAT active at"), 1u);
+  EXPECT_EQ(Occurrences(Sent(), "Sysop CHAT ended at"), 1u);
   EXPECT_EQ(h.screen().RowText(4), "two");
   EXPECT_EQ(door.inputText, "x");
 }
@@ -108,7 +104,7 @@ TEST_F(ChatTest, F10RightAfterAChatOpensANewOne) {
   });
   h.Caller("again\r").Sysop(term::kEsc).Caller("x");
   ASSERT_FALSE(WaitForKey());
-  EXPECT_EQ(Count(Sent(), "Sysop CHAT active at"), 2u);
+  EXPECT_EQ(Occurrences(Sent(), "Sysop CHAT active at"), 2u);
   EXPECT_EQ(h.screen().RowText(3), "again");
   EXPECT_EQ(door.inputText, "x");
 }
@@ -154,6 +150,6 @@ TEST_F(ChatTest, DisplayToggledDuringAChat) {
   h.Sysop(term::kF9).Sysop(term::kF10).Then([&] { EXPECT_EQ(door.chatActive, 1); });
   h.Sysop(term::kEsc).Caller("x");
   ASSERT_FALSE(WaitForKey());
-  EXPECT_EQ(Count(Sent(), "Sysop CHAT active at"), 3u);
-  EXPECT_EQ(Count(Sent(), "Sysop CHAT ended at"), 3u);
+  EXPECT_EQ(Occurrences(Sent(), "Sysop CHAT active at"), 3u);
+  EXPECT_EQ(Occurrences(Sent(), "Sysop CHAT ended at"), 3u);
 }

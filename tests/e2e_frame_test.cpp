@@ -5,20 +5,10 @@
 
 #include "tests/support/door_harness.h"
 #include "tests/support/pty_door.h"
+#include "tests/support/text.h"
 
 namespace {
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    const size_t end = text.find("\r\n", start);
-    if (end == std::string::npos) break;
-    lines.push_back(text.substr(start, end - start));
-    start = end + 2;
-  }
-  return lines;
-}
 
 }  // namespace
 
@@ -32,7 +22,7 @@ TEST(EndToEnd, CallerOnAPseudoTerminalHangsUp) {
   ASSERT_TRUE(run.WaitFor("\x1b[1;3", 10)) << run.received();
   run.HangUp();
   EXPECT_EQ(run.WaitExit(10), 0);
-  const std::vector<std::string> back = Lines(files.ReadFile("door.sys"));
+  const std::vector<std::string> back = CrLfLines(files.ReadFile("door.sys"));
   ASSERT_EQ(back.size(), 52u);
   EXPECT_EQ(back[0], "COM1:");
   EXPECT_EQ(back[9], "JOHN SMITH");
@@ -50,5 +40,5 @@ TEST(EndToEnd, SigtermEndsThroughTheCarrierLostPath) {
   run.Kill(SIGTERM);
   EXPECT_EQ(run.WaitExit(5), 0);
   EXPECT_EQ(run.received().find("Thank you for using"), std::string::npos);
-  EXPECT_EQ(Lines(files.ReadFile("DOOR.SYS")).size(), 52u);
+  EXPECT_EQ(CrLfLines(files.ReadFile("DOOR.SYS")).size(), 52u);
 }

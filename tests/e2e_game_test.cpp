@@ -10,23 +10,11 @@
 #include "tests/support/door_harness.h"
 #include "tests/support/game_support.h"
 #include "tests/support/pty_door.h"
+#include "tests/support/text.h"
 
 namespace {
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  return lines;
-}
 
-size_t Count(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
 
 // The caller's screen as soon as `ready` holds for it, within the timeout.
 template <typename Ready>
@@ -68,7 +56,7 @@ TEST(EndToEndGame, ACallerPlaysHandsQuitsAndLooksAtTheList) {
     SCOPED_TRACE("hand " + std::to_string(hand));
     const size_t menus = static_cast<size_t>(hand);
     ASSERT_TRUE(WaitForScreen(run, [&](const Screen& s) {
-      return Count(run.received(), "uit Game: ") >= menus && RowHas(s, 22, menu);
+      return Occurrences(run.received(), "uit Game: ") >= menus && RowHas(s, 22, menu);
     }, screen)) << ScreenText(screen);
     ASSERT_EQ(TextAt(screen, 2, 32, 8), "Computer");
     // A low card of the computer's is worth a bigger bet.
@@ -83,7 +71,7 @@ TEST(EndToEndGame, ACallerPlaysHandsQuitsAndLooksAtTheList) {
     }, screen)) << ScreenText(screen);
   }
   ASSERT_TRUE(WaitForScreen(run, [&](const Screen& s) {
-    return Count(run.received(), "uit Game: ") >= 4 && RowHas(s, 22, menu);
+    return Occurrences(run.received(), "uit Game: ") >= 4 && RowHas(s, 22, menu);
   }, screen));
   const std::string cash = Trim(TextAt(screen, 19, 68, 10));
   ASSERT_FALSE(cash.empty());
@@ -108,21 +96,21 @@ TEST(EndToEndGame, ACallerPlaysHandsQuitsAndLooksAtTheList) {
   EXPECT_NE(shown.find("Thank you for using Zelk Vondo"), std::string::npos) << shown;
   EXPECT_NE(shown.find("Please wait while Test Board reloads."), std::string::npos) << shown;
 
-  const std::vector<std::string> back = Lines(files.ReadFile("DOOR.SYS"));
+  const std::vector<std::string> back = CrLfLines(files.ReadFile("DOOR.SYS"));
   ASSERT_EQ(back.size(), 52u);
   EXPECT_EQ(back[0], "COM1:");
   EXPECT_EQ(back[9], "JOHN SMITH");
   EXPECT_TRUE(back[18] == "60" || back[18] == "59") << back[18];
 
-  const std::vector<std::string> list = Lines(files.ReadFile("ZELKVON.BUL"));
+  const std::vector<std::string> list = CrLfLines(files.ReadFile("ZELKVON.BUL"));
   ASSERT_EQ(list.size(), 11u);
   EXPECT_EQ(list[0], "ZELKVON.BLT");
   EXPECT_EQ(list[1], " " + cash + " ,JOHN SMITH");
-  const std::vector<std::string> plain = Lines(files.ReadFile("ZELKVON.BLT"));
+  const std::vector<std::string> plain = CrLfLines(files.ReadFile("ZELKVON.BLT"));
   ASSERT_EQ(plain.size(), 14u);
   EXPECT_EQ(plain[3], first);
   const std::string colour = files.ReadFile("ZELKVONG.BLT");
-  EXPECT_EQ(Lines(colour).size(), 14u);
+  EXPECT_EQ(CrLfLines(colour).size(), 14u);
   EXPECT_NE(colour.find("\x1b[1;31;40m\x1b[11C 1. JOHN SMITH"), std::string::npos);
   EXPECT_FALSE(files.Exists("JAMBIK.ERR"));
 }

@@ -10,6 +10,7 @@
 #include "tests/support/door_harness.h"
 #include "tests/support/pty_door.h"
 #include "tests/support/sysop_support.h"
+#include "tests/support/text.h"
 
 namespace {
 
@@ -28,14 +29,6 @@ std::string Visible(const std::string& bytes) {
   return text;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  for (size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos;
-       start = end + 2) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  return lines;
-}
 
 // The door's two terminals, watched until something shows up on them.
 class Watch {
@@ -107,7 +100,7 @@ TEST(EndToEndSysop, HelpRowsChatOnBothTerminalsAndF8) {
   EXPECT_NE(Visible(run.received()).find("Thank you for using Zelk Vondo"), std::string::npos);
   EXPECT_NE(Visible(run.received()).find("Please wait while Test Board reloads."),
             std::string::npos);
-  const std::vector<std::string> back = Lines(files.ReadFile("DOOR.SYS"));
+  const std::vector<std::string> back = CrLfLines(files.ReadFile("DOOR.SYS"));
   ASSERT_EQ(back.size(), 52u);
   EXPECT_EQ(back[9], "JOHN SMITH");
   EXPECT_TRUE(back[18] == "60" || back[18] == "59") << back[18];

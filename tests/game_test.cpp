@@ -14,23 +14,11 @@
 #include "game/game_state.h"
 #include "tests/support/door_harness.h"
 #include "tests/support/game_support.h"
+#include "tests/support/text.h"
 
 namespace {
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  return lines;
-}
 
-size_t Count(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
 
 int Value(int card) { return game::cardValue[card]; }
 
@@ -111,7 +99,7 @@ TEST_F(GameTest, WholeCallFromStartUpToTheQuitEnding) {
             "Winnings:" + NumText(cash));
 
   // The cash went to the score list, and the caller looked at the list.
-  const std::vector<std::string> list = Lines(h.ReadFile("ZELKVON.BUL"));
+  const std::vector<std::string> list = CrLfLines(h.ReadFile("ZELKVON.BUL"));
   ASSERT_EQ(list.size(), 11u);
   EXPECT_EQ(list[1], NumText(cash) + " ,JOHN SMITH");
   EXPECT_TRUE(h.Exists("ZELKVON.BLT"));
@@ -123,7 +111,7 @@ TEST_F(GameTest, WholeCallFromStartUpToTheQuitEnding) {
   // The farewell, and the drop file back for the board.
   EXPECT_NE(h.port.sent.find("Thank you for using"), std::string::npos);
   EXPECT_EQ(h.port.closes, 1);
-  const std::vector<std::string> back = Lines(h.ReadFile("DOOR.SYS"));
+  const std::vector<std::string> back = CrLfLines(h.ReadFile("DOOR.SYS"));
   ASSERT_EQ(back.size(), 52u);
   EXPECT_EQ(back[0], "COM1:");
   EXPECT_EQ(back[9], "JOHN SMITH");
@@ -134,7 +122,7 @@ TEST_F(GameTest, WholeCallFromStartUpToTheQuitEnding) {
 TEST_F(GameTest, QuittingAtTheFirstMenuReports200) {
   h.Caller("q").Caller("n");
   ASSERT_TRUE(Play());
-  EXPECT_EQ(Lines(h.ReadFile("ZELKVON.BUL"))[1], " 200 ,JOHN SMITH");
+  EXPECT_EQ(CrLfLines(h.ReadFile("ZELKVON.BUL"))[1], " 200 ,JOHN SMITH");
   EXPECT_EQ(game::handsPlayed, 0);
 }
 
@@ -181,12 +169,12 @@ TEST_F(GameTest, WagerRefusals) {
 
     const std::string& sent = run.port.sent;
     const std::string other = c.refusal == kTooMuch ? kTooLittle : kTooMuch;
-    EXPECT_EQ(Count(sent, std::string(c.refusal) + "\a"), 1u);
-    EXPECT_EQ(Count(sent, other), 0u);
+    EXPECT_EQ(Occurrences(sent, std::string(c.refusal) + "\a"), 1u);
+    EXPECT_EQ(Occurrences(sent, other), 0u);
     // Rung again with the message's removal, and the prompt shown anew.
     const size_t blanks = c.refusal == kTooMuch ? 31 : 33;
-    EXPECT_EQ(Count(sent, std::string(blanks, ' ') + "\a"), 1u);
-    EXPECT_EQ(Count(sent, "Amount of Wager:"), 2u);
+    EXPECT_EQ(Occurrences(sent, std::string(blanks, ' ') + "\a"), 1u);
+    EXPECT_EQ(Occurrences(sent, "Amount of Wager:"), 2u);
     // Only the bet of 10 counted.
     EXPECT_EQ(game::bet, 10);
     EXPECT_EQ(game::cash, Settled(c.cash, hand, 10));
@@ -237,7 +225,7 @@ TEST_F(GameTest, ARunOfHandsToTheOutOfMoneyEnding) {
   EXPECT_LT(haha, noCash);
   EXPECT_LT(noCash, offer);
   EXPECT_LT(sent.rfind("uit Game: "), haha);
-  EXPECT_EQ(Lines(h.ReadFile("ZELKVON.BUL"))[1], NumText(game::cash) + " ,JOHN SMITH");
+  EXPECT_EQ(CrLfLines(h.ReadFile("ZELKVON.BUL"))[1], NumText(game::cash) + " ,JOHN SMITH");
   EXPECT_NE(sent.find("Thank you for using", offer), std::string::npos);
 }
 
@@ -336,7 +324,7 @@ TEST_F(GameTest, MenuKeysInEitherCase) {
       EXPECT_EQ(game::menuKey, "Q");  // the second menu's answer
     }
     if (key == "H") {
-      EXPECT_EQ(Lines(run.ReadFile("ZELKVON.BUL"))[1], " 200 ,JOHN SMITH");
+      EXPECT_EQ(CrLfLines(run.ReadFile("ZELKVON.BUL"))[1], " 200 ,JOHN SMITH");
     }
   }
 }

@@ -10,6 +10,7 @@
 #include "platform/ansi.h"
 #include "platform/files.h"
 #include "tests/support/door_harness.h"
+#include "tests/support/text.h"
 
 namespace {
 
@@ -23,11 +24,6 @@ std::string Numbered(const char* format, int n) {
   return text;
 }
 
-size_t Count(const std::string& text, const std::string& piece) {
-  size_t n = 0;
-  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
-  return n;
-}
 
 // A remote ANSI caller with the local display on, the screens just cleared.
 class ShowFileTest : public ::testing::Test {
@@ -119,7 +115,7 @@ TEST_F(ShowFileTest, FiftyPlainLinesPauseAfter21And42) {
   // A third pause would wait on an empty script until the idle time-out.
   ASSERT_FALSE(Show("LONG.ASC"));
   ASSERT_EQ(pauses.size(), 2u);
-  EXPECT_EQ(Count(h.port.sent, "to Exit"), 2u);
+  EXPECT_EQ(Occurrences(h.port.sent, "to Exit"), 2u);
   for (int page = 0; page < 2; ++page) {
     SCOPED_TRACE(page);
     for (int row = 1; row <= 21; ++row) {
@@ -157,7 +153,7 @@ TEST_F(ShowFileTest, AnsiLinesThatEndOpenNeverPause) {
   }
   h.WriteFile("ART.ANS", text);
   ASSERT_FALSE(Show("ART.ANS"));
-  EXPECT_EQ(Count(h.port.sent, "to Exit"), 0u);
+  EXPECT_EQ(Occurrences(h.port.sent, "to Exit"), 0u);
   EXPECT_EQ(h.port.sent.find("\r\n"), std::string::npos);
   EXPECT_EQ(door.curRow, 1);
   EXPECT_EQ(door.curCol, 1);

@@ -16,6 +16,7 @@
 #include "platform/ansi.h"
 #include "platform/screen.h"
 #include "tests/support/pty_door.h"
+#include "tests/support/text.h"
 
 namespace fs = std::filesystem;
 
@@ -34,14 +35,6 @@ std::string ReadText(const fs::path& path) {
   return text.str();
 }
 
-std::vector<std::string> CrLfLines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  return lines;
-}
 
 std::vector<std::string> DoorSys(int node, const std::string& name) {
   return {"COM1:", "2400", "8", std::to_string(node), "19200", "N", "N", "N", "N", name,
