@@ -1,10 +1,12 @@
 #include "tests/support/pty_door.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
@@ -56,9 +58,18 @@ PtyDoor::PtyDoor(Options options) : options_(std::move(options)) {
   if (options_.line != Line::kNone) lineMaster_ = OpenMaster(lineSlave);
   if (options_.sysopTerminal) sysopMaster_ = OpenMaster(sysopSlave);
 
+  // The run's own entries replace inherited ones of the same name: the
+  // first of two would be the one a program finds.
+  const auto overridden = [&](std::string_view entry) {
+    const std::string_view name = entry.substr(0, entry.find('=') + 1);
+    for (const std::string& extra : options_.env) {
+      if (std::string_view(extra).substr(0, extra.find('=') + 1) == name) return true;
+    }
+    return false;
+  };
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
-    if (std::string_view(*e).rfind("ZELKVON_COM", 0) != 0) env.emplace_back(*e);
+    if (std::string_view(*e).rfind("ZELKVON_COM", 0) != 0 && !overridden(*e)) env.emplace_back(*e);
   }
   if (options_.line == Line::kCom1Device) env.push_back("ZELKVON_COM1=" + lineSlave);
   if (options_.line == Line::kStdio) env.push_back("ZELKVON_COM1=stdio");
@@ -85,6 +96,16 @@ PtyDoor::PtyDoor(Options options) : options_(std::move(options)) {
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, 2);
     if (chdir(options_.dir.c_str()) != 0) _exit(125);
+    if (options_.fileSizeLimit > 0) {
+      const rlimit limit{static_cast<rlim_t>(options_.fileSizeLimit),
+                         static_cast<rlim_t>(options_.fileSizeLimit)};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(124);
+    }
+    // After the terminals are open: the door needs no right to their devices.
+    if (options_.unprivileged && geteuid() == 0) {
+      constexpr uid_t kNobody = 65534;
+      if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(123);
+    }
     execve(argv[0], argv, envp.data());
     _exit(127);
   }

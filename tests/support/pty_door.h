@@ -20,6 +20,10 @@ class PtyDoor {
     bool sysopTerminal = false;  // a pty as the door's own terminal
     bool answerCursorQuery = true;
     std::vector<std::string> env;  // extra NAME=value entries
+    long fileSizeLimit = 0;        // RLIMIT_FSIZE in bytes for the door; 0 leaves it
+    // Run the door as nobody (uid and gid 65534) when the tests run as root,
+    // so that permission bits bind it; otherwise it keeps the tests' user.
+    bool unprivileged = false;
   };
   static Options For(std::string dir, std::string config, Line line = Line::kCom1Device) {
     Options o;
@@ -48,7 +52,8 @@ class PtyDoor {
   int LineFd() const { return lineMaster_; }
   void Drain() { Pump(0); }
 
-  // The sysop's terminal.
+  // The sysop's terminal (its pty master, -1 without one).
+  int SysopFd() const { return sysopMaster_; }
   void SendSysop(std::string_view bytes);
   bool WaitForSysop(std::string_view needle, double timeoutSeconds = 10);
   const std::string& sysopReceived() const { return sysopReceived_; }
