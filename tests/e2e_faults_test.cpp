@@ -187,7 +187,8 @@ TEST_P(LineHangsUp, TheDoorEndsThroughTheCarrierLostPath) {
   PtyDoor run(options);
   SlaveSide sysop(run.SysopFd());
   DoorScreens screens(run);
-  ASSERT_TRUE(GetParam().reach(run)) << run.received() << "\n---\n"
+  ASSERT_TRUE(GetParam().reach(run)) << "door " << ProcessState(run.pid()) << "\n"
+                                     << run.received() << "\n---\n"
                                      << run.sysopReceived() << "\n---\n"
                                      << Listing(Entries(door.Dir()));
 

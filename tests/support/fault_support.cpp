@@ -97,6 +97,13 @@ bool Running(pid_t pid) {
   return pid > 0 && ReadStat(pid, state, parent, group) && state != 'Z' && state != 'X';
 }
 
+std::string ProcessState(pid_t pid) {
+  char state = 0;
+  pid_t parent = 0;
+  pid_t group = 0;
+  return ReadStat(pid, state, parent, group) ? std::string(1, state) : "gone";
+}
+
 pid_t PidInFile(const std::string& path) {
   std::ifstream in(path);
   long pid = 0;

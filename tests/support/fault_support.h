@@ -41,6 +41,9 @@ class SlaveSide {
 std::vector<pid_t> ProcessesOf(pid_t pid);
 // True while `pid` runs; a zombie has ended.
 bool Running(pid_t pid);
+// The state letter of `pid` as the system shows it ("R", "S", "T", "Z" ...),
+// "gone" when there is no such process; for failure messages.
+std::string ProcessState(pid_t pid);
 // The process number a script wrote into `path`; 0 when there is none.
 pid_t PidInFile(const std::string& path);
 
