@@ -138,6 +138,8 @@ void OpenInput(OpenFile& f) {
 // The new contents go to a file beside the target; closing moves it over.
 void OpenReplacement(OpenFile& f, bool keepOld) {
   f.target = FollowLink(f.target);
+  struct stat st {};
+  if (stat(f.target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) RaiseError(75);
   if (keepOld && Exists(f.target)) {
     const int fd = open(f.target.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) RaiseError(OpenErrorNumber(errno));

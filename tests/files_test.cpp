@@ -139,6 +139,7 @@ TEST(Files, RunTimeErrors) {
        },
        55},
       {"delete a missing file", [] { FileDelete("NONE.TXT"); }, 53},
+      {"a directory where a file is written", [] { FileOpen(1, ".", FileMode::kOutput); }, 75},
       {"a name with a NUL byte",
        [] { FileOpen(1, std::string("ONE.TXT\0junk", 12), FileMode::kOutput); }, 64},
   };
