@@ -192,6 +192,8 @@ TEST_P(LineHangsUp, TheDoorEndsThroughTheCarrierLostPath) {
                                      << run.sysopReceived() << "\n---\n"
                                      << Listing(Entries(door.Dir()));
 
+  // Once the caller's side is closed the system answers nothing more about
+  // the line, on any descriptor: its settings are checked where it stays up.
   run.HangUp();
   ExpectCarrierLostEnd(run, screens, door, sysop);
 
