@@ -127,7 +127,9 @@ bool HandleSysopKey(const std::string& key, int maxLen) {
 // Sleeps until the next thing that can happen by the clock, or until a
 // byte or a key arrives.
 void WaitForNextThing(float start, int timeLimit) {
-  if (EventPending() || PortInputPending() || KeyPending()) return;
+  // The keyboard first: a trapped key it takes in becomes a waiting event,
+  // and sleeping then would leave that event unserved until the next tick.
+  if (KeyPending() || PortInputPending() || EventPending()) return;
   const double idle = SecondsSince(door.lastActivityTimer);
   double wait = std::min(SecondsUntilTimer(), door.idleTimeoutSeconds - idle);
   if (ReopenWindows()) {

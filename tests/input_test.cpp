@@ -204,3 +204,28 @@ TEST_F(InputTest, WaitingCostsOneWakeUpPerThingThatCanHappen) {
   // 45 idle seconds cross one 30-second tick: a handful of waits, not a spin.
   EXPECT_LE(h.waiter.waits, 4);
 }
+
+// A sysop key that comes in just as the door is about to sleep is served
+// at once, not after the next thing the clock would bring.
+TEST_F(InputTest, ATrappedKeyArrivingBeforeTheWaitIsServedAtOnce) {
+  class LateKeyConsole : public FakeConsole {
+   public:
+    void PollKeys(std::vector<PcKey>& out) override {
+      if (++polls == deliverAt) Press(term::kF8);
+      FakeConsole::PollKeys(out);
+    }
+    int polls = 0;
+    int deliverAt = 0;
+  };
+  Start(false);
+  LateKeyConsole late;
+  InstallHost({&h.clock, &h.port, &late, &h.shell, &h.waiter});
+  // A turn polls the keyboard at its event point, in its key read, and
+  // once more before it sleeps: the key comes with that last look.
+  late.deliverAt = 3;
+  const double before = h.clock.Monotonic();
+  EXPECT_TRUE(Read(1, 0));
+  EXPECT_LT(h.clock.Monotonic() - before, 1.0);
+  EXPECT_NE(h.ScreenDump().find("Thank you for using"), std::string::npos);
+  InstallHost({&h.clock, &h.port, &h.console, &h.shell, &h.waiter});
+}
