@@ -181,8 +181,8 @@ int main(int argc, char** argv) {
 
   std::printf("start-up:           p50 %.1f ms, p90 %.1f ms (%zu starts, to the first question)\n",
               Percentile(startUp, 50), Percentile(startUp, 90), startUp.size());
-  std::printf("idle at a prompt:   %.3f%% of one core, %.1f wake-ups a second (%.0f s)\n", idleCpu,
-              wakeups, idleTime);
+  std::printf("idle at a prompt:   %.3f%% of one core, %.2f wake-ups a second (%ld in %.0f s)\n",
+              idleCpu, wakeups, after.switches - before.switches, idleTime);
   std::printf("echo of a key:      p50 %.3f ms, p99 %.3f ms (%zu keys)\n", Percentile(latency, 50),
               Percentile(latency, 99), latency.size());
   std::printf("bytes per hand:     %.0f sent to the caller (%zu hands)\n", Percentile(handBytes, 50),
