@@ -1,0 +1,37 @@
+// Reading and replacing files in a directory that other users may write:
+// nothing here follows a link at the final name, blocks on a FIFO or
+// reads without a bound. Results are errno values (0 = done), so the file
+// service can turn them into its run-time errors.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Reads a regular file, at most `limit` bytes of it (the rest is left
+// unread). The open never blocks; a FIFO, device or socket is ENODEV, a
+// directory EISDIR, and with `followLinks` false a link is ELOOP.
+int ReadRegularFile(const std::string& path, size_t limit, std::string& out, bool followLinks);
+
+// Opens a regular file for reading or appending without blocking and
+// without following a link at its name; creates it (mode 0666 less the
+// umask) when `create`. The descriptor, or -errno.
+int OpenRegularFile(const std::string& path, int accessFlags, bool create, bool followLinks);
+
+// Puts `bytes` in place of the file at `path`. A new file is written beside
+// it under an unpredictable name (created exclusively, never through a
+// link), given the old file's owner, group and mode (less setuid, setgid and
+// sticky), synced and renamed over it; a link at `path` is replaced, never
+// followed. When the new file cannot be made there or cannot take the old
+// owner, the old file is rewritten in place: written whole, synced, and only
+// then cut to the new length.
+int ReplaceFile(const std::string& path, std::string_view bytes);
+
+// Removes the replacement files that a door killed while writing left
+// beside `path`.
+void RemoveLeftoverReplacements(const std::string& path);
+
+// The replacement name pattern's parts, for tests: "." + name + infix ...
+// suffix.
+inline constexpr std::string_view kReplacementInfix = ".zv";
+inline constexpr std::string_view kReplacementSuffix = "~";
