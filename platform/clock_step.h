@@ -1,0 +1,8 @@
+// How the wall clock stands against the monotonic clock. The difference
+// moves only when the wall clock is set or stepped, a change to or from
+// daylight-saving time included, so a caller's time can be kept from it.
+#pragma once
+
+// The local time as seconds of a running count (days since 1970 times
+// 86400 plus the time of day) less the monotonic seconds.
+double WallClockOffset();

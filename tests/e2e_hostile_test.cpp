@@ -1,0 +1,307 @@
+// The built door in a door directory that a local attacker can write: links
+// and FIFOs planted at the names the door uses, guessed replacement names, a
+// lock held elsewhere, the list's bulletin name changed while the caller is
+// asked. As root the door runs as root and the attacker is an unprivileged
+// user of its own; the target is a root-only file elsewhere that must stay
+// untouched while the door still ends in order.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/support/attacker.h"
+#include "tests/support/door_harness.h"
+#include "tests/support/fault_support.h"
+#include "tests/support/game_support.h"
+#include "tests/support/pty_door.h"
+#include "tests/support/text.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kMenuEnd = "uit Game: ";
+constexpr const char* kOffer = "Top Ten List? [Y/n] >";
+constexpr double kToMenu = 25;
+const std::string kSecret = "root only secret\r\n";
+
+// A door directory open to the attacker, and a root-only directory with
+// the file the attacker is after.
+struct Hostile {
+  Hostile() {
+    CopyDisplayFiles(files);
+    files.WriteFile("DOOR.SYS", DoorHarness::JoinLines(DoorHarness::DoorSysLines()));
+    config = files.WriteConfig(files.Path("DOOR.SYS"));
+    chmod(files.Path("").c_str(), 0777);
+    char pattern[] = "/tmp/zv-rootonly-XXXXXX";
+    secretDir = mkdtemp(pattern);
+    secret = secretDir + "/SECRET";
+    FILE* f = std::fopen(secret.c_str(), "wb");
+    std::fwrite(kSecret.data(), 1, kSecret.size(), f);
+    std::fclose(f);
+    chmod(secret.c_str(), 0600);
+    chmod(secretDir.c_str(), 0700);
+  }
+  ~Hostile() {
+    std::error_code ignored;
+    fs::remove_all(secretDir, ignored);
+  }
+  std::string In(const std::string& name) const { return files.Path(name); }
+
+  // Runs `step` as the attacker (as the tests' own user when not root).
+  void AsAttacker(const std::function<bool()>& step) const {
+    if (RunningAsRoot()) {
+      EXPECT_TRUE(RunAs(Attacker(), step)) << "the attacker's step failed";
+    } else {
+      EXPECT_TRUE(step());
+    }
+  }
+  // A link at `name` pointing at `target`, put there in one step.
+  void PlantLink(const std::string& name, const std::string& target) const {
+    const std::string path = In(name);
+    AsAttacker([&] {
+      const std::string beside = path + ".plant";
+      return symlink(target.c_str(), beside.c_str()) == 0 && rename(beside.c_str(), path.c_str()) == 0;
+    });
+  }
+
+  void ExpectTargetUntouched() const {
+    std::FILE* f = std::fopen(secret.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    char buf[256];
+    const size_t n = std::fread(buf, 1, sizeof buf, f);
+    std::fclose(f);
+    EXPECT_EQ(std::string(buf, n), kSecret);
+    std::set<std::string> expected = {"SECRET"};
+    EXPECT_EQ(Entries(secretDir), expected);
+  }
+
+  DoorHarness files;
+  std::string config;
+  std::string secretDir;
+  std::string secret;
+};
+
+PtyDoor::Options OptionsFor(const Hostile& h) {
+  PtyDoor::Options options = PtyDoor::For(h.files.Path(""), h.config);
+  options.sysopTerminal = true;
+  return options;
+}
+
+// The caller quits; answers the offer with `answer` after `atOffer` ran.
+void QuitAndAnswer(PtyDoor& run, const std::string& answer,
+                   const std::function<void()>& atOffer = {}) {
+  ASSERT_TRUE(run.WaitFor(kMenuEnd, kToMenu)) << run.received();
+  run.Send("q");
+  ASSERT_TRUE(run.WaitFor(kOffer, 10)) << run.received();
+  if (atOffer) atOffer();
+  run.Send(answer);
+  if (answer == "y") {
+    ASSERT_TRUE(run.WaitFor("Press <ENTER>", 10, run.received().rfind(kOffer))) << run.received();
+    run.Send("\r");
+  }
+}
+
+void ExpectDropFileBack(const Hostile& h) {
+  struct stat st {};
+  ASSERT_EQ(lstat(h.In("DOOR.SYS").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  const std::vector<std::string> back = CrLfLines(h.files.ReadFile("DOOR.SYS"));
+  ASSERT_EQ(back.size(), 52u);
+  EXPECT_EQ(back[9], "JOHN SMITH");
+}
+
+// The door has ended (within `seconds`) and left nothing running.
+void ExpectEnded(PtyDoor& run, double seconds = 15) {
+  const pid_t pid = run.pid();
+  EXPECT_GE(run.WaitExit(seconds), 0) << "the door did not end; state " << ProcessState(pid);
+  EXPECT_EQ(ProcessesOf(pid), std::vector<pid_t>{});
+}
+
+struct HostileCase {
+  const char* name;
+  void (*run)(Hostile& h);
+};
+
+void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.name; }
+
+// A link at a file the door rewrites when the caller quits.
+void LinkAtOutput(Hostile& h, const std::string& name) {
+  h.PlantLink(name, h.secret);
+  PtyDoor run(OptionsFor(h));
+  QuitAndAnswer(run, "y");
+  ExpectEnded(run);
+  h.ExpectTargetUntouched();
+  EXPECT_EQ(run.received().find("root only secret"), std::string::npos);
+  ExpectDropFileBack(h);
+}
+
+const HostileCase kCases[] = {
+    {"LinkAtPlainBulletin", [](Hostile& h) { LinkAtOutput(h, "ZELKVON.BLT"); }},
+    {"LinkAtColourBulletin", [](Hostile& h) { LinkAtOutput(h, "ZELKVONG.BLT"); }},
+    {"LinkAtScoreList", [](Hostile& h) { LinkAtOutput(h, "ZELKVON.BUL"); }},
+    {"LinkAtDropFileDuringTheCall",
+     [](Hostile& h) {
+       PtyDoor run(OptionsFor(h));
+       ASSERT_TRUE(run.WaitFor(kMenuEnd, kToMenu)) << run.received();
+       h.PlantLink("DOOR.SYS", h.secret);
+       QuitAndAnswer(run, "n");
+       ExpectEnded(run);
+       h.ExpectTargetUntouched();
+       ExpectDropFileBack(h);
+     }},
+    {"LinkAtErrorLog",
+     [](Hostile& h) {
+       std::vector<std::string> lines = DoorHarness::DoorSysLines();
+       lines.resize(20);  // too short: the door ends with an error it logs
+       h.files.WriteFile("DOOR.SYS", DoorHarness::JoinLines(lines));
+       h.PlantLink("JAMBIK.ERR", h.secret);
+       PtyDoor run(OptionsFor(h));
+       ExpectEnded(run);
+       h.ExpectTargetUntouched();
+     }},
+    {"LinkAtLockFile",
+     [](Hostile& h) {
+       h.PlantLink("ZELKVON.LCK", h.secretDir + "/CREATED");
+       PtyDoor run(OptionsFor(h));
+       ASSERT_TRUE(run.WaitFor(kMenuEnd, kToMenu)) << run.received();
+       run.Send("q");
+       ExpectEnded(run);
+       h.ExpectTargetUntouched();
+     }},
+    {"FifoAsLockFile",
+     [](Hostile& h) {
+       const std::string path = h.In("ZELKVON.LCK");
+       h.AsAttacker([&] { return mkfifo(path.c_str(), 0666) == 0; });
+       PtyDoor run(OptionsFor(h));
+       ASSERT_TRUE(run.WaitFor(kMenuEnd, kToMenu)) << run.received();
+       run.Send("q");
+       ExpectEnded(run, 8);
+       h.ExpectTargetUntouched();
+     }},
+    {"FlockHeldByAReaderOfAnOldLockFile",
+     [](Hostile& h) {
+       // Lock files of earlier versions were readable by everyone.
+       h.files.WriteFile("ZELKVON.LCK", "");
+       chmod(h.In("ZELKVON.LCK").c_str(), 0644);
+       int ready[2];
+       ASSERT_EQ(pipe(ready), 0);
+       int release[2];
+       ASSERT_EQ(pipe(release), 0);
+       const std::string path = h.In("ZELKVON.LCK");
+       const pid_t holder = fork();
+       if (holder == 0) {
+         const LocalUser attacker = Attacker();
+         if (RunningAsRoot() && (setgid(attacker.gid) != 0 || setuid(attacker.uid) != 0)) _exit(3);
+         const int fd = open(path.c_str(), O_RDONLY);
+         if (fd < 0 || flock(fd, LOCK_EX) != 0) _exit(2);
+         [[maybe_unused]] ssize_t n = write(ready[1], "x", 1);
+         char byte;
+         n = read(release[0], &byte, 1);
+         _exit(0);
+       }
+       close(ready[1]);
+       close(release[0]);
+       char byte = 0;
+       ASSERT_EQ(read(ready[0], &byte, 1), 1) << "the attacker could not take the lock";
+       PtyDoor run(OptionsFor(h));
+       QuitAndAnswer(run, "n");
+       ExpectEnded(run);
+       close(release[1]);
+       waitpid(holder, nullptr, 0);
+       ExpectDropFileBack(h);
+       EXPECT_NE(h.files.ReadFile("ZELKVON.BUL").find("JOHN SMITH"), std::string::npos);
+     }},
+    {"GuessedReplacementNames",
+     [](Hostile& h) {
+       PtyDoor run(OptionsFor(h));
+       ASSERT_TRUE(run.WaitFor(kMenuEnd, kToMenu)) << run.received();
+       // Every name the door's process would have used for its first writes.
+       const std::string pid = std::to_string(run.pid());
+       for (const char* name : {"ZELKVON.BUL", "ZELKVON.BLT", "ZELKVONG.BLT", "DOOR.SYS"}) {
+         for (int n = 1; n <= 12; ++n) {
+           h.PlantLink("." + std::string(name) + ".zv" + pid + "-" + std::to_string(n) + "~",
+                       h.secret);
+         }
+       }
+       QuitAndAnswer(run, "n");
+       ExpectEnded(run);
+       h.ExpectTargetUntouched();
+       ExpectDropFileBack(h);
+     }},
+    {"BulletinNameChangedWhileTheCallerIsAsked",
+     [](Hostile& h) {
+       PtyDoor run(OptionsFor(h));
+       QuitAndAnswer(run, "y", [&] {
+         // The list now names the root-only file as its bulletin.
+         std::string list = h.files.ReadFile("ZELKVON.BUL");
+         list = h.secret + list.substr(list.find("\r\n"));
+         const std::string path = h.In("ZELKVON.BUL");
+         h.AsAttacker([&] {
+           const std::string beside = path + ".new";
+           FILE* f = std::fopen(beside.c_str(), "wb");
+           if (!f) return false;
+           std::fwrite(list.data(), 1, list.size(), f);
+           std::fclose(f);
+           return rename(beside.c_str(), path.c_str()) == 0;
+         });
+       });
+       ExpectEnded(run);
+       h.ExpectTargetUntouched();
+       EXPECT_EQ(run.received().find("root only secret"), std::string::npos);
+       EXPECT_NE(run.received().find("Zelk Vondo Top Ten Scores"), std::string::npos)
+           << "the bulletin the door wrote is what the caller sees";
+     }},
+};
+
+class HostileDoorDirectory : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileDoorDirectory, TargetUntouchedAndTheDoorEndsInOrder) {
+  Hostile h;
+  GetParam().run(h);
+}
+
+INSTANTIATE_TEST_SUITE_P(EndToEndHostile, HostileDoorDirectory, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<HostileCase>& run) {
+                           return std::string(run.param.name);
+                         });
+
+// Another door holds the list's lock (a process stopped while updating it):
+// the door waits for it, and the board's hang-up signal still ends it at
+// once in the orderly way, the drop file given back.
+TEST(EndToEndHostile, HangUpWhileTheListIsLockedElsewhere) {
+  for (int sig : {SIGHUP, SIGTERM}) {
+    SCOPED_TRACE(sig == SIGHUP ? "SIGHUP" : "SIGTERM");
+    Hostile h;
+    const int fd = open(h.In("ZELKVON.LCK").c_str(), O_RDWR | O_CREAT, 0660);
+    ASSERT_GE(fd, 0);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &lock), 0);
+
+    PtyDoor run(OptionsFor(h));
+    ASSERT_TRUE(run.WaitFor(kMenuEnd, kToMenu)) << run.received();
+    run.Send("q");
+    // Waiting for the lock: the offer cannot come while it is held.
+    EXPECT_FALSE(run.WaitFor(kOffer, 2, run.received().size()));
+    run.Kill(sig);
+    ExpectEnded(run, 3);
+    close(fd);
+    ExpectDropFileBack(h);
+    EXPECT_FALSE(h.files.Exists("JAMBIK.ERR")) << h.files.ReadFile("JAMBIK.ERR");
+  }
+}
+
+}  // namespace
