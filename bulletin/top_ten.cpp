@@ -10,7 +10,7 @@
 #include "frame/display.h"
 #include "frame/door_state.h"
 #include "frame/input.h"
-#include "platform/clock.h"
+#include "runtime/clock.h"
 #include "platform/file_lock.h"
 #include "platform/files.h"
 

@@ -9,8 +9,7 @@
 #include "dropfile/drop_text.h"
 #include "frame/convert.h"
 #include "frame/door_state.h"
-#include "frame/timer.h"
-#include "platform/events.h"
+#include "platform/errors.h"
 #include "platform/files.h"
 
 namespace {
@@ -218,7 +217,6 @@ void ReadUserRecord() {
 
 void ReadPcboardSys() {
   door.pcboardRead = 1;
-  ErrorTrap(OnError);
   ReadRecord();
   ReadBoardConfiguration();
   ReadUserRecord();

@@ -3,8 +3,8 @@
 #include "frame/convert.h"
 #include "frame/display.h"
 #include "frame/door_state.h"
-#include "platform/console.h"
-#include "platform/port.h"
+#include "runtime/console.h"
+#include "runtime/port.h"
 
 namespace {
 

@@ -9,10 +9,12 @@
 #include "frame/display.h"
 #include "frame/door_state.h"
 #include "frame/exit_door.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/events.h"
-#include "platform/port.h"
+#include "runtime/clock.h"
+#include "runtime/console.h"
+#include "runtime/events.h"
+#include "runtime/keyboard.h"
+#include "runtime/port.h"
+#include "runtime/waits.h"
 #include "sysop/status.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "game/game_state.h"
-#include "platform/clock.h"
+#include "runtime/clock.h"
 
 namespace game {
 

@@ -10,7 +10,7 @@
 #include "frame/exit_door.h"
 #include "frame/input.h"
 #include "game/game_state.h"
-#include "platform/events.h"
+#include "runtime/events.h"
 #include "platform/files.h"
 
 namespace game {

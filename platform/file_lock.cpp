@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/events.h"
+#include "platform/errors.h"
 #include "platform/files.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/events.h"
+#include "platform/errors.h"
 
 namespace {
 

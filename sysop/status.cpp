@@ -6,8 +6,8 @@
 
 #include "frame/convert.h"
 #include "frame/door_state.h"
-#include "frame/timer.h"
-#include "platform/console.h"
+#include "frame/time_left.h"
+#include "runtime/console.h"
 
 namespace {
 

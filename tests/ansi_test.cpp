@@ -1,4 +1,4 @@
-#include "platform/ansi.h"
+#include "term/ansi.h"
 
 #include <gtest/gtest.h>
 

@@ -18,7 +18,7 @@ bool ReadLines(DoorHarness& h, const Lines& lines) {
   h.WriteFile("CALLINFO.BBS", DoorHarness::JoinLines(lines));
   door = DoorState{};
   door.dropFilePath = UCase(h.Path("CALLINFO.BBS"));
-  return h.Run(ReadCallinfo);
+  return h.RunTrapped(ReadCallinfo);
 }
 
 // The standard lines with some of them (numbered from 1) replaced.
@@ -136,7 +136,7 @@ TEST(CallinfoReader, BoardsThatWriteLowerCaseNamesLoneLineFeedsAndExtraLines) {
   text += "line 31";
   h.WriteFile("callinfo.bbs", text);
   door.dropFilePath = UCase(h.Path("callinfo.bbs"));
-  ASSERT_FALSE(h.Run(ReadCallinfo));
+  ASSERT_FALSE(h.RunTrapped(ReadCallinfo));
   EXPECT_EQ(door.callinfoLine30, "line 30");
   EXPECT_EQ(door.comPort, 1);
 
@@ -145,7 +145,7 @@ TEST(CallinfoReader, BoardsThatWriteLowerCaseNamesLoneLineFeedsAndExtraLines) {
   h.WriteFile("callinfo.bbs", text);
   door = DoorState{};
   door.dropFilePath = UCase(h.Path("callinfo.bbs"));
-  ASSERT_FALSE(h.Run(ReadCallinfo));
+  ASSERT_FALSE(h.RunTrapped(ReadCallinfo));
   EXPECT_EQ(door.callinfoLine30, "line 30");
 }
 
@@ -173,7 +173,7 @@ TEST(CallinfoReader, FailureEnds) {
     DoorHarness h;
     if (c.content) h.WriteFile("CALLINFO.BBS", c.content);
     door.dropFilePath = UCase(h.Path("CALLINFO.BBS"));
-    EXPECT_TRUE(h.Run(ReadCallinfo));
+    EXPECT_TRUE(h.RunTrapped(ReadCallinfo));
     EXPECT_NE(h.ScreenDump().find(c.shown), std::string::npos) << h.ScreenDump();
     EXPECT_EQ(h.Exists("JAMBIK.ERR"), c.logged != nullptr);
     if (c.logged) {
@@ -187,7 +187,7 @@ TEST(CallinfoReader, ShortFileIsShownInBrightRedForThreeSeconds) {
   h.WriteFile("CALLINFO.BBS", "0123456789\n");
   door.dropFilePath = UCase(h.Path("CALLINFO.BBS"));
   const double start = h.clock.Monotonic();
-  EXPECT_TRUE(h.Run(ReadCallinfo));
+  EXPECT_TRUE(h.RunTrapped(ReadCallinfo));
   EXPECT_EQ(h.clock.Monotonic() - start, 3);
   EXPECT_EQ(h.screen().Bells(), 1);
   EXPECT_EQ(h.screen().RowText(1).substr(0, 14), "Error reading ");
@@ -210,7 +210,7 @@ TEST(CallinfoWriter, RoundTripGivesTheLayoutBack) {
   const std::string written = dropfiles::ReaderFields();
   door = DoorState{};
   door.dropFilePath = UCase(h.Path("CALLINFO.BBS"));
-  ASSERT_FALSE(h.Run(ReadCallinfo));
+  ASSERT_FALSE(h.RunTrapped(ReadCallinfo));
   EXPECT_EQ(door.minutesLeft, 37);
   door.minutesLeft = 60;
   EXPECT_EQ(dropfiles::ReaderFields(), written);

@@ -2,7 +2,7 @@
 
 #include "frame/display.h"
 #include "frame/door_state.h"
-#include "platform/port.h"
+#include "runtime/port.h"
 #include "tests/support/door_harness.h"
 
 namespace {

@@ -16,7 +16,7 @@ bool ReadWith(DoorHarness& h, int line, const std::string& text) {
   lines[static_cast<size_t>(line - 1)] = text;
   h.WriteFile("DOOR.SYS", DoorHarness::JoinLines(lines));
   door.dropFilePath = h.Path("DOOR.SYS");
-  return h.Run(ReadDoorSys);
+  return h.RunTrapped(ReadDoorSys);
 }
 
 }  // namespace
@@ -107,7 +107,7 @@ TEST(DoorSysReader, FailureEnds) {
     } else {
       if (!c.content.empty()) h.WriteFile("DOOR.SYS", c.content);
       door.dropFilePath = h.Path("DOOR.SYS");
-      EXPECT_TRUE(h.Run(ReadDoorSys));
+      EXPECT_TRUE(h.RunTrapped(ReadDoorSys));
     }
     EXPECT_NE(h.ScreenDump().find(c.shown), std::string::npos) << h.ScreenDump();
     EXPECT_EQ(h.Exists("JAMBIK.ERR"), c.logged != nullptr);
@@ -124,7 +124,7 @@ TEST(DoorSysReader, BoardsThatWriteLoneLineFeedsAndExtraLines) {
   text += "line 53\nline 54";
   h.WriteFile("door.sys", text);
   door.dropFilePath = "DOOR.SYS";
-  ASSERT_FALSE(h.Run(ReadDoorSys));
+  ASSERT_FALSE(h.RunTrapped(ReadDoorSys));
   EXPECT_EQ(door.userName, "JOHN SMITH");
   EXPECT_EQ(door.messagesLeft, 0);
 }
@@ -136,7 +136,7 @@ TEST(DoorSysWriter, RoundTripChangesOnlyWhatItShould) {
   lines[2] = " 8 ";
   h.WriteFile("door.sys", DoorHarness::JoinLines(lines));
   door.dropFilePath = "DOOR.SYS";
-  ASSERT_FALSE(h.Run(ReadDoorSys));
+  ASSERT_FALSE(h.RunTrapped(ReadDoorSys));
   door.timeLeftNow = 42;
   door.printerOn = -1;
   ASSERT_FALSE(h.Run(WriteDoorSys));
@@ -152,7 +152,7 @@ TEST(DoorSysWriter, RoundTripChangesOnlyWhatItShould) {
   const DoorState written = door;
   door = DoorState{};
   door.dropFilePath = "DOOR.SYS";
-  ASSERT_FALSE(h.Run(ReadDoorSys));
+  ASSERT_FALSE(h.RunTrapped(ReadDoorSys));
   EXPECT_EQ(door.printerOn, written.printerOn);
   EXPECT_EQ(door.minutesLeft, 42);
   EXPECT_EQ(door.lastDateCalled, written.lastDateCalled);

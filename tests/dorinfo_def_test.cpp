@@ -21,7 +21,7 @@ bool ReadLines(DoorHarness& h, const Lines& lines, const std::string& name = "DO
   door = DoorState{};
   door.bbsName = "From The Configuration";
   door.dropFilePath = UCase(h.Path(name));
-  return h.Run(ReadDorinfo);
+  return h.RunTrapped(ReadDorinfo);
 }
 
 Lines With(std::initializer_list<std::pair<int, const char*>> changes) {
@@ -124,7 +124,7 @@ TEST(DorinfoReader, NodeFromTheEighthCharacterOfThePath) {
     std::filesystem::create_directory(h.Path("BBS"));
     h.WriteFile(c.path, DoorHarness::JoinLines(dropfiles::DorinfoLines()));
     door.dropFilePath = c.path;
-    ASSERT_FALSE(h.Run(ReadDorinfo));
+    ASSERT_FALSE(h.RunTrapped(ReadDorinfo));
     EXPECT_EQ(door.nodeNumber, c.node);
   }
 }
@@ -136,14 +136,14 @@ TEST(DorinfoReader, BoardsThatWriteLowerCaseNamesLoneLineFeedsAndExtraLines) {
   text += "a 13th line";
   h.WriteFile("dorinfo1.def", text);
   door.dropFilePath = UCase(h.Path("dorinfo1.def"));
-  ASSERT_FALSE(h.Run(ReadDorinfo));
+  ASSERT_FALSE(h.RunTrapped(ReadDorinfo));
   EXPECT_EQ(door.minutesLeft, 60);
 
   text.erase(text.rfind('\n'));
   h.WriteFile("dorinfo1.def", text);
   door = DoorState{};
   door.dropFilePath = UCase(h.Path("dorinfo1.def"));
-  ASSERT_FALSE(h.Run(ReadDorinfo));
+  ASSERT_FALSE(h.RunTrapped(ReadDorinfo));
   EXPECT_EQ(door.minutesLeft, 60);
 }
 
@@ -172,7 +172,7 @@ TEST(DorinfoReader, FailureEnds) {
     if (c.content) h.WriteFile("DORINFO1.DEF", c.content);
     door.dropFilePath = UCase(h.Path("DORINFO1.DEF"));
     const double start = h.clock.Monotonic();
-    EXPECT_TRUE(h.Run(ReadDorinfo));
+    EXPECT_TRUE(h.RunTrapped(ReadDorinfo));
     EXPECT_NE(h.ScreenDump().find(c.shown), std::string::npos) << h.ScreenDump();
     EXPECT_EQ(h.Exists("JAMBIK.ERR"), c.logged != nullptr);
     if (c.logged) {
@@ -200,7 +200,7 @@ TEST(DorinfoWriter, RoundTripGivesTheLinesBack) {
   const std::string written = dropfiles::ReaderFields();
   door = DoorState{};
   door.dropFilePath = UCase(h.Path("DORINFO1.DEF"));
-  ASSERT_FALSE(h.Run(ReadDorinfo));
+  ASSERT_FALSE(h.RunTrapped(ReadDorinfo));
   EXPECT_EQ(door.minutesLeft, 0);
   door.minutesLeft = 60;
   EXPECT_EQ(dropfiles::ReaderFields(), written);

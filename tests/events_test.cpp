@@ -2,8 +2,9 @@
 
 #include <string>
 
-#include "platform/console.h"
-#include "platform/events.h"
+#include "runtime/events.h"
+#include "runtime/host.h"
+#include "runtime/keyboard.h"
 #include "tests/support/door_harness.h"
 
 namespace {

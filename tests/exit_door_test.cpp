@@ -4,8 +4,9 @@
 
 #include "frame/door_init.h"
 #include "frame/door_state.h"
+#include "frame/error_report.h"
 #include "frame/exit_door.h"
-#include "platform/events.h"
+#include "platform/errors.h"
 #include "tests/support/door_harness.h"
 
 namespace {

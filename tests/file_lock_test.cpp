@@ -6,7 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/events.h"
+#include "platform/errors.h"
 #include "platform/file_lock.h"
 #include "tests/support/door_harness.h"
 

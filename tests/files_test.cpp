@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "platform/events.h"
+#include "platform/errors.h"
 #include "platform/files.h"
 #include "tests/support/door_harness.h"
 

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "platform/linux_host.h"
+#include "platform/linux_services.h"
 
 namespace {
 

@@ -26,7 +26,7 @@ class PcboardTest : public ::testing::Test {
   bool ReadAgain() {
     door = DoorState{};
     door.dropFilePath = UCase(h.Path("PCBOARD.SYS"));
-    return h.Run(ReadPcboardSys);
+    return h.RunTrapped(ReadPcboardSys);
   }
   DoorHarness h;
 };
@@ -254,7 +254,7 @@ TEST(PcboardReader, FailureEnds) {
     c.prepare(x);
     const std::string before = x.ReadFile("PCBOARD.SYS");
     door.dropFilePath = UCase(x.Path("PCBOARD.SYS"));
-    EXPECT_TRUE(x.Run(ReadPcboardSys));
+    EXPECT_TRUE(x.RunTrapped(ReadPcboardSys));
     const std::string screen = x.ScreenDump();
     if (c.shown) {
       EXPECT_NE(screen.find(c.shown), std::string::npos) << screen;
@@ -273,7 +273,7 @@ TEST_F(PcboardTest, ShortRecordRingsAndPausesTwoSeconds) {
   dropfiles::WritePcboard(h, dropfiles::PcboardRecord().substr(0, 100));
   door.dropFilePath = UCase(h.Path("PCBOARD.SYS"));
   const double start = h.clock.Monotonic();
-  EXPECT_TRUE(h.Run(ReadPcboardSys));
+  EXPECT_TRUE(h.RunTrapped(ReadPcboardSys));
   EXPECT_EQ(h.clock.Monotonic() - start, 2);
   EXPECT_EQ(h.screen().Bells(), 1);
   EXPECT_EQ(h.screen().RowText(1).substr(0, 14 + door.dropFilePath.size()),

@@ -67,7 +67,7 @@ TEST(PutSys, AWriteBackThatFailsLeavesTheBoardsFileWhole) {
     DoorHarness h;
     f.write(h);
     door.dropFilePath = UCase(h.Path(f.name));
-    ASSERT_FALSE(h.Run(f.read));
+    ASSERT_FALSE(h.RunTrapped(f.read));
     // Something to write back that differs from the board's file.
     door.timeLeftNow = 7;
     door.printerOn = -1;
@@ -105,7 +105,7 @@ TEST(PutSys, EachFormatGoesBackToTheFileItCameFrom) {
     DoorHarness h;
     f.write(h);
     door.dropFilePath = UCase(h.Path(f.name));
-    ASSERT_FALSE(h.Run(f.read));
+    ASSERT_FALSE(h.RunTrapped(f.read));
     door.timeLeftNow = door.minutesLeft;
     const std::string state = dropfiles::ReaderFields();
     EXPECT_TRUE(h.Run([] { ExitDoor("N"); }));
@@ -114,7 +114,7 @@ TEST(PutSys, EachFormatGoesBackToTheFileItCameFrom) {
     const std::string path = door.dropFilePath;
     door = DoorState{};
     door.dropFilePath = path;
-    ASSERT_FALSE(h.Run(f.read));
+    ASSERT_FALSE(h.RunTrapped(f.read));
     EXPECT_EQ(dropfiles::ReaderFields(), state);
   }
 }

@@ -1,4 +1,4 @@
-#include "platform/render.h"
+#include "term/render.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "term/cp437.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/screen.h"
+#include "term/screen.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "bulletin/show_file.h"
 #include "frame/door_init.h"
 #include "frame/door_state.h"
-#include "platform/ansi.h"
+#include "term/ansi.h"
 #include "platform/files.h"
 #include "tests/support/door_harness.h"
 #include "tests/support/text.h"

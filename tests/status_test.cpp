@@ -6,7 +6,7 @@
 
 #include "frame/door_state.h"
 #include "frame/input.h"
-#include "platform/console.h"
+#include "runtime/console.h"
 #include "sysop/status.h"
 #include "tests/support/door_harness.h"
 #include "tests/support/sysop_support.h"

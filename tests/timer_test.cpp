@@ -6,6 +6,7 @@
 #include "frame/door_init.h"
 #include "frame/door_state.h"
 #include "frame/input.h"
+#include "frame/time_left.h"
 #include "frame/timer.h"
 #include "tests/support/door_harness.h"
 

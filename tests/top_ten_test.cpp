@@ -13,9 +13,9 @@
 #include "bulletin/top_ten.h"
 #include "frame/door_init.h"
 #include "frame/door_state.h"
-#include "frame/timer.h"
-#include "platform/ansi.h"
-#include "platform/events.h"
+#include "frame/error_report.h"
+#include "platform/errors.h"
+#include "term/ansi.h"
 #include "tests/support/door_harness.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // A display file's bytes painted onto the local screen.
-#include "platform/ansi.h"
+#include "term/ansi.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/fuzz_target.h"
 

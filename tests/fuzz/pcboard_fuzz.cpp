@@ -35,7 +35,7 @@ ZV_FUZZ_TARGET(Pcboard) {
   h.WriteFile("PCBOARD.DAT", WithUserFileOnLine29(dat));
   h.WriteFile("USERS", users);
   door.dropFilePath = "PCBOARD.SYS";
-  const bool ended = h.Run(ReadPcboardSys);
+  const bool ended = h.RunTrapped(ReadPcboardSys);
   CheckReaderEnd(h, ended, {53, 62, 63, 6}, door.connectSpeed.empty());
   return 0;
 }

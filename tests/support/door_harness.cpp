@@ -7,10 +7,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "frame/error_report.h"
 #include "game/zelkvon.h"
 #include "platform/command_line.h"
-#include "platform/console.h"
-#include "platform/events.h"
+#include "platform/errors.h"
+#include "runtime/console.h"
+#include "runtime/host.h"
+#include "runtime/reset.h"
 #include "platform/files.h"
 
 namespace fs = std::filesystem;
@@ -37,10 +40,16 @@ DoorHarness::~DoorHarness() {
 bool DoorHarness::Run(const std::function<void()>& body) {
   try {
     body();
-  } catch (const ProgramEnded&) {
+  } catch (const ProgramEnded& end) {
+    ReportUnreportedError(end);
     return true;
   }
   return false;
+}
+
+bool DoorHarness::RunTrapped(const std::function<void()>& body) {
+  ErrorTrap(OnError);
+  return Run(body);
 }
 
 bool DoorHarness::RunDoor(const std::string& commandLine) {

@@ -13,8 +13,8 @@
 #include <random>
 #include <sstream>
 
-#include "platform/ansi.h"
-#include "platform/screen.h"
+#include "term/ansi.h"
+#include "term/screen.h"
 #include "tests/support/pty_door.h"
 #include "tests/support/text.h"
 
