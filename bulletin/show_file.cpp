@@ -6,9 +6,9 @@
 #include "frame/display.h"
 #include "frame/door_state.h"
 #include "frame/input.h"
+#include "platform/files.h"
 #include "runtime/console.h"
 #include "runtime/events.h"
-#include "platform/files.h"
 #include "runtime/port.h"
 #include "runtime/waits.h"
 

@@ -97,8 +97,8 @@ void ReadCallinfo() {
 
 void WriteCallinfo() {
   auto num = [](int value) { return std::to_string(value); };
-  const std::string speedCode = door.connectSpeed == "LOCAL" ? CodeOfSpeed(door.lockedSpeed)
-                                                             : CodeOfSpeed(door.connectSpeed);
+  const std::string speedCode =
+      door.connectSpeed == "LOCAL" ? CodeOfSpeed(door.lockedSpeed) : CodeOfSpeed(door.connectSpeed);
   WriteDropLines({
       door.userName,
       speedCode,

@@ -2,8 +2,8 @@
 
 #include "frame/door_state.h"
 #include "platform/errors.h"
-#include "runtime/console.h"
 #include "platform/files.h"
+#include "runtime/console.h"
 #include "runtime/waits.h"
 
 void DropFileUnreadable(int pauseSeconds, bool red) {

@@ -69,10 +69,10 @@ constexpr bool AllFit(std::initializer_list<Field> fields, size_t length) {
   }
   return true;
 }
-static_assert(AllFit({kDisplay, kPrinter, kPageBell, kAlarm, kSysopFlag, kErrorCorrected,
-                      kGraphics, kNodeChat, kPortSpeed, kConnectSpeed, kUserRecord, kFirstName,
-                      kPassword, kLogonMinutes, kMinutesUsed, kLogonTime, kFullName, kMinutesLeft,
-                      kNode, kComPort},
+static_assert(AllFit({kDisplay,        kPrinter,   kPageBell,    kAlarm,        kSysopFlag,
+                      kErrorCorrected, kGraphics,  kNodeChat,    kPortSpeed,    kConnectSpeed,
+                      kUserRecord,     kFirstName, kPassword,    kLogonMinutes, kMinutesUsed,
+                      kLogonTime,      kFullName,  kMinutesLeft, kNode,         kComPort},
                      kRecordLength));
 static_assert(AllFit({kCity, kDataPhone, kHomePhone, kLastCall, kExpert, kProtocol, kLastScan,
                       kSecurity, kTimesOn, kPageLength, kUploads, kDownloads, kComment, kExpiry},

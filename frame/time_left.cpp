@@ -14,8 +14,7 @@ void ComputeTimeLeft() {
   int thisCall = door.nowMinutes - door.callTimeMinutes;
   if (thisCall < 0) thisCall += 1440;
   door.minutesThisCall = static_cast<int16_t>(thisCall);
-  door.timeLeftNow =
-      static_cast<int16_t>(door.minutesLeft - door.timeAdjust - door.elapsedMinutes);
+  door.timeLeftNow = static_cast<int16_t>(door.minutesLeft - door.timeAdjust - door.elapsedMinutes);
   if (door.timeLeftNow > 5) door.warnState = 0;
   if (door.timeLeftNow < 6 && door.warnState == 0) door.warnState = door.timeLeftNow;
   if (door.timeLeftNow < 1) door.timeLeftNow = 0;

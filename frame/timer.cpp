@@ -28,8 +28,8 @@ void TimerTick() {
     door.warnState = 5;
   } else if (t >= 2 && t <= 5 && state == t) {
     const int left = t - 1;
-    Warn("WARNING: Time expires in [" + std::to_string(left) + "] minute" +
-         (left == 1 ? "" : "s") + " .....");
+    Warn("WARNING: Time expires in [" + std::to_string(left) + "] minute" + (left == 1 ? "" : "s") +
+         " .....");
     door.warnState = static_cast<int16_t>(left);
   } else if (t < 2) {
     Warn("Sorry, but your time has expired!");

@@ -11,9 +11,7 @@
 #include "platform/files.h"
 
 namespace {
-int LockErrorNumber(int err) {
-  return err == EACCES || err == EPERM || err == EROFS ? 70 : 75;
-}
+int LockErrorNumber(int err) { return err == EACCES || err == EPERM || err == EROFS ? 70 : 75; }
 }  // namespace
 
 FileLock::FileLock(std::string_view path) {

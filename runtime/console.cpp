@@ -1,7 +1,7 @@
 #include "runtime/console.h"
 
-#include "term/ansi.h"
 #include "runtime/host.h"
+#include "term/ansi.h"
 
 namespace {
 Screen screen;

@@ -22,8 +22,9 @@ void ResetPlatform() {
 void ReportUnreportedError(const ProgramEnded& end) {
   if (!end.errorUnreported) return;
   LocalPrint("", true);
-  LocalPrint(std::string(RuntimeErrorMessage(end.error)) + " (error " + std::to_string(end.error) + ")",
-             true);
+  LocalPrint(
+      std::string(RuntimeErrorMessage(end.error)) + " (error " + std::to_string(end.error) + ")",
+      true);
   RefreshConsole();
   FileAbandonAll();
 }

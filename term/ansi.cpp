@@ -144,29 +144,19 @@ void AnsiPainter::Write(Screen& screen, std::string_view bytes) {
       // sequence and is handled as text, so no text is swallowed.
     }
     switch (b) {
-      case kEsc:
-        state_ = State::kEscape;
-        break;
-      case '\r':
-        MoveTo(screen, screen.Row(), 1);
-        break;
+      case kEsc: state_ = State::kEscape; break;
+      case '\r': MoveTo(screen, screen.Row(), 1); break;
       case '\n': {
         const int col = screen.Col();
         MoveTo(screen, LineFeed(screen), col);
         break;
       }
-      case '\b':
-        MoveTo(screen, screen.Row(), std::max(screen.Col() - 1, 1));
-        break;
+      case '\b': MoveTo(screen, screen.Row(), std::max(screen.Col() - 1, 1)); break;
       case '\t':
         MoveTo(screen, screen.Row(), std::min((screen.Col() - 1) / 8 * 8 + 9, Screen::kCols));
         break;
-      case '\a':
-        screen.Bell();
-        break;
-      default:
-        PaintGlyph(screen, b, Attr());
-        break;
+      case '\a': screen.Bell(); break;
+      default: PaintGlyph(screen, b, Attr()); break;
     }
   }
 }
@@ -179,39 +169,20 @@ void AnsiPainter::Csi(Screen& screen, char final) {
   const int count = p.Get(0, 1, 1, 255);
   switch (final) {
     case 'H':
-    case 'f':
-      screen.Locate(p.Get(0, 1, 1, 255), p.Get(1, 1, 1, 255));
-      break;
-    case 'A':
-      screen.Locate(row - count, col);
-      break;
-    case 'B':
-      screen.Locate(row + count, col);
-      break;
-    case 'C':
-      MoveTo(screen, row, col + count);
-      break;
-    case 'D':
-      MoveTo(screen, row, col - count);
-      break;
+    case 'f': screen.Locate(p.Get(0, 1, 1, 255), p.Get(1, 1, 1, 255)); break;
+    case 'A': screen.Locate(row - count, col); break;
+    case 'B': screen.Locate(row + count, col); break;
+    case 'C': MoveTo(screen, row, col + count); break;
+    case 'D': MoveTo(screen, row, col - count); break;
     case 's':
       savedRow_ = row;
       savedCol_ = col;
       break;
-    case 'u':
-      screen.Locate(savedRow_, savedCol_);
-      break;
-    case 'J':
-      EraseDisplay(screen, p.Get(0, 0, 0, 3), Attr());
-      break;
-    case 'K':
-      EraseLine(screen, p.Get(0, 0, 0, 3), Attr());
-      break;
-    case 'm':
-      Sgr();
-      break;
-    default:
-      break;
+    case 'u': screen.Locate(savedRow_, savedCol_); break;
+    case 'J': EraseDisplay(screen, p.Get(0, 0, 0, 3), Attr()); break;
+    case 'K': EraseLine(screen, p.Get(0, 0, 0, 3), Attr()); break;
+    case 'm': Sgr(); break;
+    default: break;
   }
 }
 

@@ -19,26 +19,26 @@ struct Row {
 // Keys as xterm, vt220, rxvt and the Linux console send them. Modified forms
 // (CSI 1;m X and CSI n;m ~) are brought back to these rows by CsiKey.
 constexpr Row kTable[] = {
-    {"\x1bOP", Ext(scan::kF1)},         {"\x1bOQ", Ext(scan::kF1 + 1)},
-    {"\x1bOR", Ext(scan::kF1 + 2)},     {"\x1bOS", Ext(scan::kF1 + 3)},
-    {"\x1b[11~", Ext(scan::kF1)},       {"\x1b[12~", Ext(scan::kF1 + 1)},
-    {"\x1b[13~", Ext(scan::kF1 + 2)},   {"\x1b[14~", Ext(scan::kF1 + 3)},
-    {"\x1b[15~", Ext(scan::kF1 + 4)},   {"\x1b[17~", Ext(scan::kF1 + 5)},
-    {"\x1b[18~", Ext(scan::kF1 + 6)},   {"\x1b[19~", Ext(scan::kF1 + 7)},
-    {"\x1b[20~", Ext(scan::kF1 + 8)},   {"\x1b[21~", Ext(scan::kF1 + 9)},
-    {"\x1b[[A", Ext(scan::kF1)},        {"\x1b[[B", Ext(scan::kF1 + 1)},
-    {"\x1b[[C", Ext(scan::kF1 + 2)},    {"\x1b[[D", Ext(scan::kF1 + 3)},
-    {"\x1b[[E", Ext(scan::kF1 + 4)},
-    {"\x1b[A", Ext(scan::kUp)},         {"\x1b[B", Ext(scan::kDown)},
-    {"\x1b[C", Ext(scan::kRight)},      {"\x1b[D", Ext(scan::kLeft)},
-    {"\x1bOA", Ext(scan::kUp)},         {"\x1bOB", Ext(scan::kDown)},
-    {"\x1bOC", Ext(scan::kRight)},      {"\x1bOD", Ext(scan::kLeft)},
-    {"\x1b[H", Ext(scan::kHome)},       {"\x1bOH", Ext(scan::kHome)},
-    {"\x1b[1~", Ext(scan::kHome)},      {"\x1b[7~", Ext(scan::kHome)},
-    {"\x1b[F", Ext(scan::kEnd)},        {"\x1bOF", Ext(scan::kEnd)},
-    {"\x1b[4~", Ext(scan::kEnd)},       {"\x1b[8~", Ext(scan::kEnd)},
-    {"\x1b[2~", Ext(scan::kInsert)},    {"\x1b[3~", Ext(scan::kDelete)},
-    {"\x1b[5~", Ext(scan::kPageUp)},    {"\x1b[6~", Ext(scan::kPageDown)},
+    {"\x1bOP", Ext(scan::kF1)},        {"\x1bOQ", Ext(scan::kF1 + 1)},
+    {"\x1bOR", Ext(scan::kF1 + 2)},    {"\x1bOS", Ext(scan::kF1 + 3)},
+    {"\x1b[11~", Ext(scan::kF1)},      {"\x1b[12~", Ext(scan::kF1 + 1)},
+    {"\x1b[13~", Ext(scan::kF1 + 2)},  {"\x1b[14~", Ext(scan::kF1 + 3)},
+    {"\x1b[15~", Ext(scan::kF1 + 4)},  {"\x1b[17~", Ext(scan::kF1 + 5)},
+    {"\x1b[18~", Ext(scan::kF1 + 6)},  {"\x1b[19~", Ext(scan::kF1 + 7)},
+    {"\x1b[20~", Ext(scan::kF1 + 8)},  {"\x1b[21~", Ext(scan::kF1 + 9)},
+    {"\x1b[[A", Ext(scan::kF1)},       {"\x1b[[B", Ext(scan::kF1 + 1)},
+    {"\x1b[[C", Ext(scan::kF1 + 2)},   {"\x1b[[D", Ext(scan::kF1 + 3)},
+    {"\x1b[[E", Ext(scan::kF1 + 4)},   {"\x1b[A", Ext(scan::kUp)},
+    {"\x1b[B", Ext(scan::kDown)},      {"\x1b[C", Ext(scan::kRight)},
+    {"\x1b[D", Ext(scan::kLeft)},      {"\x1bOA", Ext(scan::kUp)},
+    {"\x1bOB", Ext(scan::kDown)},      {"\x1bOC", Ext(scan::kRight)},
+    {"\x1bOD", Ext(scan::kLeft)},      {"\x1b[H", Ext(scan::kHome)},
+    {"\x1bOH", Ext(scan::kHome)},      {"\x1b[1~", Ext(scan::kHome)},
+    {"\x1b[7~", Ext(scan::kHome)},     {"\x1b[F", Ext(scan::kEnd)},
+    {"\x1bOF", Ext(scan::kEnd)},       {"\x1b[4~", Ext(scan::kEnd)},
+    {"\x1b[8~", Ext(scan::kEnd)},      {"\x1b[2~", Ext(scan::kInsert)},
+    {"\x1b[3~", Ext(scan::kDelete)},   {"\x1b[5~", Ext(scan::kPageUp)},
+    {"\x1b[6~", Ext(scan::kPageDown)},
 };
 
 // What the decoder does with its pending bytes once one more has arrived.
@@ -60,9 +60,7 @@ bool IsCsiParam(uint8_t b) { return b >= 0x20 && b <= 0x3F; }
 bool IsFinal(uint8_t b) { return b >= 0x40 && b <= 0x7E; }
 
 PcKey Ordinary(uint8_t b) { return PcKey{b == 127 ? uint8_t{8} : b, 0, 0}; }
-PcKey Alt(uint8_t letter) {
-  return PcKey{0, LetterScanCode(static_cast<char>(letter)), kShiftAlt};
-}
+PcKey Alt(uint8_t letter) { return PcKey{0, LetterScanCode(static_cast<char>(letter)), kShiftAlt}; }
 // A high-bit byte on its own: a meta key's Alt+letter when its low bits are
 // a letter, else the byte itself.
 PcKey LoneHighByte(uint8_t b) {
@@ -202,20 +200,15 @@ void KeyDecoder::Feed(std::string_view bytes, std::vector<PcKey>& out) {
     }
     pending_.push_back(c);
     const Match m = static_cast<uint8_t>(pending_[0]) >= 0x80 ? ClassifyHigh(pending_)
-                                                               : ClassifyEscape(pending_);
+                                                              : ClassifyEscape(pending_);
     switch (m.verdict) {
       case Verdict::kKey:
         out.push_back(m.key);
         pending_.clear();
         break;
-      case Verdict::kPartial:
-        break;
-      case Verdict::kSkip:
-        pending_.pop_back();
-        break;
-      case Verdict::kDrop:
-        pending_.clear();
-        break;
+      case Verdict::kPartial: break;
+      case Verdict::kSkip: pending_.pop_back(); break;
+      case Verdict::kDrop: pending_.clear(); break;
       case Verdict::kBreak:
         pending_.pop_back();
         Settle(pending_, out);

@@ -56,8 +56,7 @@ std::string RenderScreen(const Screen* previous, const Screen& next, int bellsSh
   }
 
   const bool drew = !out.empty();
-  const bool moved =
-      !previous || previous->Row() != next.Row() || previous->Col() != next.Col();
+  const bool moved = !previous || previous->Row() != next.Row() || previous->Col() != next.Col();
   if ((drew || moved) && (atRow != next.Row() || atCol != next.Col())) {
     AppendCup(out, next.Row(), next.Col());
   }

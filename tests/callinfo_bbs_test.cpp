@@ -1,10 +1,11 @@
+#include "dropfile/callinfo_bbs.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "dropfile/callinfo_bbs.h"
 #include "frame/convert.h"
 #include "frame/door_state.h"
 #include "tests/support/door_harness.h"
@@ -86,37 +87,44 @@ TEST(CallinfoReader, LineRules) {
       {"a code with a blank is not a code", With({{2, " 0"}}),
        [] { EXPECT_EQ(door.connectSpeed, " 0"); }},
       {"Color in mixed case", With({{6, "Color"}}), [] { EXPECT_EQ(door.graphicsOn, 0); }},
-      {"COLOR with blanks", With({{6, " COLOR "}}), [] {
+      {"COLOR with blanks", With({{6, " COLOR "}}),
+       [] {
          EXPECT_EQ(door.graphicsOn, -1);
          EXPECT_EQ(door.graphicsMode, " COLOR ");
        }},
-      {"local in lower case with blanks", With({{28, "  local "}}), [] {
+      {"local in lower case with blanks", With({{28, "  local "}}),
+       [] {
          EXPECT_EQ(door.connectSpeed, "LOCAL");
          EXPECT_EQ(door.localMode, 1);
          EXPECT_EQ(door.comPort, 1);
        }},
       {"COM2", With({{29, "COM2"}}), [] { EXPECT_EQ(door.comPort, 2); }},
-      {"COM2:", With({{29, "COM2:"}}), [] {
+      {"COM2:", With({{29, "COM2:"}}),
+       [] {
          EXPECT_EQ(door.comPort, 2);
          EXPECT_EQ(door.localMode, 0);
        }},
-      {"COM5 makes the call local", With({{29, "COM5"}}), [] {
+      {"COM5 makes the call local", With({{29, "COM5"}}),
+       [] {
          EXPECT_EQ(door.comPort, 0);
          EXPECT_EQ(door.localMode, 1);
          EXPECT_EQ(door.connectSpeed, "LOCAL");
          EXPECT_EQ(door.portText, "COM5");
        }},
-      {"four-digit year", With({{18, "01/31/1994"}}), [] {
+      {"four-digit year", With({{18, "01/31/1994"}}),
+       [] {
          EXPECT_EQ(door.lastDateCalled, "01-31-19");
          EXPECT_EQ(door.callinfoLine18, "01/31/1994");
        }},
       {"time of logon", With({{11, "14:35"}}), [] { EXPECT_EQ(door.callTimeMinutes, 875); }},
-      {"numbers: blank, text, a half", With({{4, ""}, {5, "soon"}, {22, " 12.5"}}), [] {
+      {"numbers: blank, text, a half", With({{4, ""}, {5, "soon"}, {22, " 12.5"}}),
+       [] {
          EXPECT_EQ(door.securityLevel, 0);
          EXPECT_EQ(door.minutesLeft, 0);
          EXPECT_EQ(door.timesOn, 12);
        }},
-      {"text lines keep their blanks", With({{1, " JOHN SMITH "}, {7, "pass "}}), [] {
+      {"text lines keep their blanks", With({{1, " JOHN SMITH "}, {7, "pass "}}),
+       [] {
          EXPECT_EQ(door.userName, " JOHN SMITH ");
          EXPECT_EQ(door.userPassword, "pass ");
        }},
@@ -154,7 +162,7 @@ TEST(CallinfoReader, FailureEnds) {
     const char* name;
     const char* content;  // nullptr: no file
     const char* shown;
-    const char* logged;   // nullptr: nothing logged
+    const char* logged;  // nullptr: nothing logged
   };
   const std::string twentyNine = [] {
     Lines lines = dropfiles::CallinfoLines();
@@ -229,12 +237,14 @@ TEST(CallinfoWriter, LineForms) {
       {"1200 is code 2", [] { door.connectSpeed = "1200"; }, 2, "2"},
       {"9600 is code 3", [] { door.connectSpeed = "9600"; }, 2, "3"},
       {"14400 is code 3", [] { door.connectSpeed = "14400"; }, 2, "3"},
-      {"local uses the port speed", [] {
+      {"local uses the port speed",
+       [] {
          door.connectSpeed = "LOCAL";
          door.lockedSpeed = "1200";
        },
        2, "2"},
-      {"local without a port speed", [] {
+      {"local without a port speed",
+       [] {
          door.connectSpeed = "LOCAL";
          door.lockedSpeed = "";
        },

@@ -1,9 +1,10 @@
+#include "dropfile/door_sys.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "dropfile/door_sys.h"
 #include "frame/door_state.h"
 #include "platform/command_line.h"
 #include "tests/support/door_harness.h"
@@ -53,13 +54,15 @@ TEST(DoorSysReader, LineRules) {
     std::function<void()> check;
   };
   const std::vector<Case> cases = {
-      {1, "COM2:", [] {
+      {1, "COM2:",
+       [] {
          EXPECT_EQ(door.comPort, 2);
          EXPECT_EQ(door.localMode, 0);
          EXPECT_EQ(door.connectSpeed, "2400");
        }},
       {1, "COM0:", [] { EXPECT_EQ(door.connectSpeed, "LOCAL"); }},
-      {1, "COM1", [] {
+      {1, "COM1",
+       [] {
          EXPECT_EQ(door.comPort, 0);
          EXPECT_EQ(door.connectSpeed, "LOCAL");
          EXPECT_EQ(door.portText, "COM1");

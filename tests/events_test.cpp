@@ -1,8 +1,9 @@
+#include "runtime/events.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "runtime/events.h"
 #include "runtime/host.h"
 #include "runtime/keyboard.h"
 #include "tests/support/door_harness.h"

@@ -1,8 +1,9 @@
+#include "frame/input.h"
+
 #include <gtest/gtest.h>
 
 #include "frame/door_init.h"
 #include "frame/door_state.h"
-#include "frame/input.h"
 #include "runtime/clock.h"
 #include "runtime/host.h"
 #include "tests/support/door_harness.h"

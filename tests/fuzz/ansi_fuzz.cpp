@@ -11,6 +11,7 @@ ZV_FUZZ_TARGET(Ansi) {
   painter.Write(screen, std::string_view(reinterpret_cast<const char*>(data), size));
   CheckScreen(screen);
   // The status rows below the window are never painted over.
-  for (int col = 1; col <= Screen::kCols; ++col) ZV_FUZZ_CHECK((screen.At(24, col) == Cell{'s', 0x70}));
+  for (int col = 1; col <= Screen::kCols; ++col)
+    ZV_FUZZ_CHECK((screen.At(24, col) == Cell{'s', 0x70}));
   return 0;
 }

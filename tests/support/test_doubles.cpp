@@ -8,8 +8,9 @@
 
 void FakeClock::Set(int year, int month, int day, int hour, int minute, double second) {
   using namespace std::chrono;
-  const sys_days date = year_month_day{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
-                                       std::chrono::day{static_cast<unsigned>(day)}};
+  const sys_days date =
+      year_month_day{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
+                     std::chrono::day{static_cast<unsigned>(day)}};
   now_ = static_cast<double>(date.time_since_epoch().count()) * 86400.0 + hour * 3600.0 +
          minute * 60.0 + second;
 }
@@ -83,18 +84,10 @@ void ScriptWaiter::WaitForInput(double seconds) {
       if (step.seconds <= 0) script.pop_front();
       return;
     }
-    case ScriptStep::kCaller:
-      port_.Type(step.bytes);
-      break;
-    case ScriptStep::kSysop:
-      console_.Press(step.bytes);
-      break;
-    case ScriptStep::kHangup:
-      port_.carrier = false;
-      break;
-    case ScriptStep::kSignal:
-      SimulateHangupSignal();
-      break;
+    case ScriptStep::kCaller: port_.Type(step.bytes); break;
+    case ScriptStep::kSysop: console_.Press(step.bytes); break;
+    case ScriptStep::kHangup: port_.carrier = false; break;
+    case ScriptStep::kSignal: SimulateHangupSignal(); break;
     case ScriptStep::kCall:
       if (step.call) step.call();
       break;

@@ -35,7 +35,7 @@ class FakePort : public SerialPort {
   // The caller types these bytes.
   void Type(std::string_view bytes) { rx.insert(rx.end(), bytes.begin(), bytes.end()); }
 
-  std::string sent;           // everything the door sent, in order
+  std::string sent;                 // everything the door sent, in order
   std::vector<std::string> writes;  // each write on its own
   std::deque<unsigned char> rx;
   bool carrier = true;
