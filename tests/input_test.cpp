@@ -1,9 +1,11 @@
+#include "frame/input.h"
+
 #include <gtest/gtest.h>
 
 #include "frame/door_init.h"
 #include "frame/door_state.h"
-#include "frame/input.h"
-#include "platform/clock.h"
+#include "runtime/clock.h"
+#include "runtime/host.h"
 #include "tests/support/door_harness.h"
 
 namespace {
@@ -129,7 +131,8 @@ TEST_F(InputTest, TimeLimitAcrossMidnight) {
   EXPECT_EQ(DateText(), "12-23-2026");
 }
 
-TEST_F(InputTest, IdleTimeoutMessages) {
+// A fresh door for every row.
+TEST(Input, IdleTimeoutMessages) {
   struct Case {
     int setting;
     const char* shown;

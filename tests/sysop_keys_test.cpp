@@ -15,6 +15,12 @@ namespace {
 const std::string kStandardRow24 =
     "3 (2400E) JOHN SMITH           Zelk Vondo v1.0                          5 13:55";
 
+// The call now comes from a PCBOARD.SYS.
+void AsPcboardCall() {
+  door.doorSysRead = 0;
+  door.pcboardRead = 1;
+}
+
 class SysopKeysTest : public ::testing::Test {
  protected:
   void Start(std::vector<std::string> lines = DoorHarness::DoorSysLines()) {
@@ -25,18 +31,14 @@ class SysopKeysTest : public ::testing::Test {
   bool Wait() {
     return h.Run([] { GetInput(0, 0); });
   }
-  // The call now comes from a PCBOARD.SYS.
-  static void AsPcboardCall() {
-    door.doorSysRead = 0;
-    door.pcboardRead = 1;
-  }
   std::string Sent() const { return h.port.sent; }
   DoorHarness h;
 };
 
 }  // namespace
 
-TEST_F(SysopKeysTest, TogglesShowTheHelpRowsWithTheNewLetter) {
+// A fresh door for every row.
+TEST(SysopKeys, TogglesShowTheHelpRowsWithTheNewLetter) {
   struct Case {
     std::string_view key;
     int16_t DoorState::*flag;
@@ -68,7 +70,8 @@ TEST_F(SysopKeysTest, TogglesShowTheHelpRowsWithTheNewLetter) {
   }
 }
 
-TEST_F(SysopKeysTest, KeysAsCommonTerminalsSendThem) {
+// A fresh door for every row.
+TEST(SysopKeys, KeysAsCommonTerminalsSendThem) {
   struct Case {
     const char* terminal;
     std::string bytes;
@@ -76,14 +79,10 @@ TEST_F(SysopKeysTest, KeysAsCommonTerminalsSendThem) {
     std::string sysopFlag;
   };
   const Case cases[] = {
-      {"xterm F3", "\x1bOR", -1, ""},
-      {"vt220 and rxvt F3", "\x1b[13~", -1, ""},
-      {"Linux console F3", "\x1b[[C", -1, ""},
-      {"xterm Shift+F3", "\x1b[1;2R", -1, ""},
-      {"Alt+x as ESC x", "\x1bx", 0, "X"},
-      {"Alt+X with Caps Lock", "\x1bX", 0, "X"},
-      {"Alt+x as a meta byte", "\xf8", 0, "X"},
-      {"Alt+n as ESC n", "\x1bn", 0, "N"},
+      {"xterm F3", "\x1bOR", -1, ""},           {"vt220 and rxvt F3", "\x1b[13~", -1, ""},
+      {"Linux console F3", "\x1b[[C", -1, ""},  {"xterm Shift+F3", "\x1b[1;2R", -1, ""},
+      {"Alt+x as ESC x", "\x1bx", 0, "X"},      {"Alt+X with Caps Lock", "\x1bX", 0, "X"},
+      {"Alt+x as a meta byte", "\xf8", 0, "X"}, {"Alt+n as ESC n", "\x1bn", 0, "N"},
       {"Alt+n as a meta byte", "\xee", 0, "N"},
   };
   for (const Case& c : cases) {
