@@ -102,6 +102,7 @@ struct DoorState {
   int16_t minutesLeft = 0;
   float lastActivityTimer = 0;
   std::string bulletinFile;
+  std::string bulletinWritten;    // the plain bulletin as this call wrote it
   std::string keyUp;
   std::string keyDown;
   std::string keyLeft;

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -86,57 +87,59 @@ bool IsReplacementOf(const std::string& entry, const std::string& base) {
                        kReplacementSuffix) == 0;
 }
 
-int RewriteInPlace(int dirFd, const std::string& base, std::string_view bytes) {
-  const Fd f(openat(dirFd, base.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (f.fd < 0) return errno;
+// The old file itself, to be rewritten: a regular file, never a link.
+int OpenInPlace(Replacement& r) {
+  r.fd = openat(r.dirFd, r.base.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (r.fd < 0) return errno;
   struct stat st {};
-  if (fstat(f.fd, &st) != 0) return errno;
+  if (fstat(r.fd, &st) != 0) return errno;
   if (const int err = ErrnoOfType(st.st_mode)) return err;
-  // The old bytes stay until the new ones are on the disk.
-  if (!WriteAllAt(f.fd, bytes, 0) || fsync(f.fd) != 0) return errno ? errno : EIO;
-  if (ftruncate(f.fd, static_cast<off_t>(bytes.size())) != 0 || fsync(f.fd) != 0) return errno;
+  r.inPlace = true;
   return 0;
 }
 
-enum class Beside { kDone, kInPlace, kFailed };
+// The old bytes stay until the new ones are on the disk.
+int FinishInPlace(Replacement& r, std::string_view bytes) {
+  if (!WriteAllAt(r.fd, bytes, 0) || fsync(r.fd) != 0) return errno ? errno : EIO;
+  if (ftruncate(r.fd, static_cast<off_t>(bytes.size())) != 0 || fsync(r.fd) != 0) return errno;
+  return 0;
+}
 
-// The new file beside the old one, renamed over it. kInPlace when this way
-// cannot keep the old file's owner or cannot create a file here at all.
-Beside ReplaceBeside(int dirFd, const std::string& base, std::string_view bytes,
-                     const struct stat* old, int& err) {
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    temp = "." + base + std::string(kReplacementInfix) + RandomTag() + std::string(kReplacementSuffix);
+// A new file beside the old one; false (with `err`) when none can be made
+// here or it cannot take the old file's owner, so the old file must be
+// rewritten instead.
+bool CreateBeside(Replacement& r, int& err) {
+  for (int attempt = 0; attempt < 16 && r.fd < 0; ++attempt) {
+    r.temp = "." + r.base + std::string(kReplacementInfix) + RandomTag() +
+             std::string(kReplacementSuffix);
     // Owner-only until the contents and mode are final.
-    fd = openat(dirFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0 && errno != EEXIST) break;
+    r.fd =
+        openat(r.dirFd, r.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (r.fd < 0 && errno != EEXIST) break;
   }
-  if (fd < 0) {
+  if (r.fd < 0) {
     err = errno;
-    const bool cannotCreate = err == EACCES || err == EPERM || err == EROFS;
-    return old && cannotCreate ? Beside::kInPlace : Beside::kFailed;
+    r.temp.clear();
+    return false;
   }
-  const Fd f(fd);
-  auto fail = [&](int e) {
-    unlinkat(dirFd, temp.c_str(), 0);
-    err = e;
-    return Beside::kFailed;
-  };
-  mode_t mode = 0666 & ~CurrentUmask();
-  if (old) {
-    mode = old->st_mode & kPermissionBits;
-    if ((old->st_uid != geteuid() || old->st_gid != getegid()) &&
-        fchown(f.fd, old->st_uid, old->st_gid) != 0) {
-      unlinkat(dirFd, temp.c_str(), 0);
-      return Beside::kInPlace;  // only the old file itself can keep its owner
+  r.mode = 0666 & ~CurrentUmask();
+  if (r.hadOld) {
+    r.mode = r.old.st_mode & kPermissionBits;
+    if ((r.old.st_uid != geteuid() || r.old.st_gid != getegid()) &&
+        fchown(r.fd, r.old.st_uid, r.old.st_gid) != 0) {
+      err = errno;
+      AbandonReplace(r);
+      return false;
     }
   }
-  if (!WriteAllAt(f.fd, bytes, 0)) return fail(errno);
-  if (fchmod(f.fd, mode) != 0) return fail(errno);
-  if (fsync(f.fd) != 0) return fail(errno);
-  if (renameat(dirFd, temp.c_str(), dirFd, base.c_str()) != 0) return fail(errno);
-  return Beside::kDone;
+  return true;
+}
+
+int FinishBeside(Replacement& r, std::string_view bytes) {
+  if (!WriteAllAt(r.fd, bytes, 0) || fchmod(r.fd, r.mode) != 0 || fsync(r.fd) != 0) return errno;
+  if (renameat(r.dirFd, r.temp.c_str(), r.dirFd, r.base.c_str()) != 0) return errno;
+  r.temp.clear();
+  return 0;
 }
 
 }  // namespace
@@ -180,28 +183,71 @@ int OpenRegularFile(const std::string& path, int accessFlags, bool create, bool 
   return fd;
 }
 
-int ReplaceFile(const std::string& path, std::string_view bytes) {
-  const Fd dir(open(DirOf(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (dir.fd < 0) return errno;
-  const std::string base = BaseOf(path);
-  if (base.empty() || base == "." || base == "..") return EISDIR;
-  struct stat st {};
-  const struct stat* old = nullptr;
-  if (fstatat(dir.fd, base.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-    if (S_ISDIR(st.st_mode)) return EISDIR;
+int BeginReplace(const std::string& path, Replacement& r) {
+  r = Replacement();
+  r.dirFd = open(DirOf(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (r.dirFd < 0) return errno;
+  r.base = BaseOf(path);
+  if (r.base.empty() || r.base == "." || r.base == "..") return EISDIR;
+  r.hadOld = false;
+  if (fstatat(r.dirFd, r.base.c_str(), &r.old, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (S_ISDIR(r.old.st_mode)) return EISDIR;
     // A link, FIFO or device at the name is replaced by a plain file and
     // lends it nothing.
-    if (S_ISREG(st.st_mode)) old = &st;
+    r.hadOld = S_ISREG(r.old.st_mode);
   } else if (errno != ENOENT) {
     return errno;
   }
   int err = 0;
-  switch (ReplaceBeside(dir.fd, base, bytes, old, err)) {
-    case Beside::kDone: return 0;
-    case Beside::kFailed: return err;
-    case Beside::kInPlace: return RewriteInPlace(dir.fd, base, bytes);
-  }
-  return EIO;
+  if (CreateBeside(r, err)) return 0;
+  const bool cannotHere = err == EACCES || err == EPERM || err == EROFS;
+  if (!r.hadOld || !cannotHere) return err;
+  // Only the old file itself can keep its owner, or be written at all here.
+  if (const int inPlace = OpenInPlace(r)) return inPlace == ELOOP ? err : inPlace;
+  return 0;
+}
+
+int FinishReplace(Replacement& r, std::string_view bytes) {
+  if (r.fd < 0) return EBADF;
+  const int err = r.inPlace ? FinishInPlace(r, bytes) : FinishBeside(r, bytes);
+  AbandonReplace(r);
+  return err;
+}
+
+void AbandonReplace(Replacement& r) {
+  if (r.fd >= 0) close(r.fd);
+  r.fd = -1;
+  if (!r.temp.empty() && r.dirFd >= 0) unlinkat(r.dirFd, r.temp.c_str(), 0);
+  r.temp.clear();
+  r.inPlace = false;
+}
+
+Replacement::Replacement(Replacement&& other) noexcept { *this = std::move(other); }
+
+Replacement& Replacement::operator=(Replacement&& other) noexcept {
+  if (this == &other) return *this;
+  AbandonReplace(*this);
+  if (dirFd >= 0) close(dirFd);
+  dirFd = std::exchange(other.dirFd, -1);
+  fd = std::exchange(other.fd, -1);
+  base = std::move(other.base);
+  temp = std::exchange(other.temp, std::string());
+  inPlace = std::exchange(other.inPlace, false);
+  hadOld = other.hadOld;
+  old = other.old;
+  mode = other.mode;
+  return *this;
+}
+
+Replacement::~Replacement() {
+  AbandonReplace(*this);
+  if (dirFd >= 0) close(dirFd);
+}
+
+int ReplaceFile(const std::string& path, std::string_view bytes) {
+  Replacement r;
+  if (const int err = BeginReplace(path, r)) return err;
+  return FinishReplace(r, bytes);
 }
 
 void RemoveLeftoverReplacements(const std::string& path) {

@@ -4,6 +4,8 @@
 // service can turn them into its run-time errors.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -26,6 +28,29 @@ int OpenRegularFile(const std::string& path, int accessFlags, bool create, bool 
 // owner, the old file is rewritten in place: written whole, synced, and only
 // then cut to the new length.
 int ReplaceFile(const std::string& path, std::string_view bytes);
+
+// The same in two steps, so that a file that cannot be written is known
+// when it is opened: BeginReplace makes the new file (or opens the old one
+// to rewrite), FinishReplace puts the bytes in place. Dropped unfinished,
+// nothing of it stays.
+struct Replacement {
+  Replacement() = default;
+  Replacement(Replacement&& other) noexcept;
+  Replacement& operator=(Replacement&& other) noexcept;
+  ~Replacement();
+
+  int dirFd = -1;
+  int fd = -1;
+  std::string base;
+  std::string temp;  // the new file's name in the directory; empty in place
+  bool inPlace = false;
+  bool hadOld = false;
+  struct stat old {};
+  mode_t mode = 0;
+};
+int BeginReplace(const std::string& path, Replacement& r);
+int FinishReplace(Replacement& r, std::string_view bytes);
+void AbandonReplace(Replacement& r);
 
 // Removes the replacement files that a door killed while writing left
 // beside `path`.

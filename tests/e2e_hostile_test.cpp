@@ -4,9 +4,8 @@
 // asked. As root the door runs as root and the attacker is an unprivileged
 // user of its own; the target is a root-only file elsewhere that must stay
 // untouched while the door still ends in order.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -72,7 +71,8 @@ struct Hostile {
     const std::string path = In(name);
     AsAttacker([&] {
       const std::string beside = path + ".plant";
-      return symlink(target.c_str(), beside.c_str()) == 0 && rename(beside.c_str(), path.c_str()) == 0;
+      return symlink(target.c_str(), beside.c_str()) == 0 &&
+             rename(beside.c_str(), path.c_str()) == 0;
     });
   }
 

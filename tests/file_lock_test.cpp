@@ -16,9 +16,12 @@ namespace {
 int TakenForAnotherProcess(const std::string& path) {
   const pid_t child = fork();
   if (child == 0) {
-    const int fd = open(path.c_str(), O_RDONLY);
+    const int fd = open(path.c_str(), O_RDWR);
     if (fd < 0) _exit(2);
-    _exit(flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : 1);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    _exit(fcntl(fd, F_OFD_SETLK, &lock) == 0 ? 0 : 1);
   }
   int status = 0;
   waitpid(child, &status, 0);

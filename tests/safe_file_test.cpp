@@ -1,8 +1,7 @@
 #include "platform/safe_file.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -119,7 +118,7 @@ TEST(SafeFile, ReplacementKeepsPermissionsButNoSpecialBits) {
     mode_t before;
     mode_t after;
   };
-  const Case cases[] = {{0640, 0640}, {0600, 0600}, {0666, 0666},
+  const Case cases[] = {{0640, 0640},  {0600, 0600},  {0666, 0666},
                         {04755, 0755}, {02775, 0775}, {01777, 0777}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.before));
@@ -160,7 +159,8 @@ TEST(SafeFile, RewrittenInPlaceWhenItCannotBeReplaced) {
     std::string after;
   };
   const Case cases[] = {
-      {"directory not writable, shorter contents", 0755, "a long old line\r\nand more\r\n", "new\r\n"},
+      {"directory not writable, shorter contents", 0755, "a long old line\r\nand more\r\n",
+       "new\r\n"},
       {"directory not writable, longer contents", 0755, "old\r\n", "a much longer new text\r\n"},
       {"directory writable, file of another owner", 0777, "old\r\n", "new\r\n"},
   };

@@ -25,8 +25,9 @@ LocalUser Attacker() {
   LocalUser user;
   if (!RunningAsRoot()) return user;
   if (Lookup(user)) return user;
-  const int rc = std::system("useradd --system --user-group --no-create-home "
-                             "--shell /usr/sbin/nologin zvattacker >/dev/null 2>&1");
+  const int rc = std::system(
+      "useradd --system --user-group --no-create-home "
+      "--shell /usr/sbin/nologin zvattacker >/dev/null 2>&1");
   if (rc != 0 || !Lookup(user)) return {65534, 65534};  // nobody, when useradd is missing
   return user;
 }

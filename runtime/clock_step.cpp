@@ -1,6 +1,6 @@
-#include "platform/clock_step.h"
+#include "runtime/clock_step.h"
 
-#include "platform/host.h"
+#include "runtime/host.h"
 
 namespace {
 
