@@ -17,6 +17,7 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "runtime/clock.h"
+#include "runtime/clock_step.h"
 #include "runtime/console.h"
 #include "runtime/events.h"
 #include "runtime/keyboard.h"
@@ -103,6 +104,8 @@ void DoorInit() {
   const std::string now = TimeText();
   door.startMinutes =
       static_cast<int16_t>(std::stoi(now.substr(0, 2)) * 60 + std::stoi(now.substr(3, 2)));
+  door.clockOffset = WallClockOffset();
+  door.clockKnown = 1;
   door.lastActivityTimer = TimerSeconds();
 
   ReadConfiguration();

@@ -94,7 +94,11 @@ struct DoorState {
   std::string defaultColorSeq;
   std::string clearScreenSeq;
   int16_t startMinutes = 0;
-  int16_t helpShown = 0;  // marker
+  // The wall clock against the monotonic one when the minutes above were
+  // last set, so a step of the clock can move them with it.
+  double clockOffset = 0;
+  int16_t clockKnown = 0;  // marker
+  int16_t helpShown = 0;   // marker
   std::string crlf;
   int16_t timeAdjust = 0;  // positive takes time away, negative gives
   int16_t elapsedMinutes = 0;
@@ -102,7 +106,7 @@ struct DoorState {
   int16_t minutesLeft = 0;
   float lastActivityTimer = 0;
   std::string bulletinFile;
-  std::string bulletinWritten;    // the plain bulletin as this call wrote it
+  std::string bulletinWritten;  // the plain bulletin as this call wrote it
   std::string keyUp;
   std::string keyDown;
   std::string keyLeft;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "frame/door_state.h"
 #include "frame/exit_door.h"
 #include "runtime/clock.h"
+#include "runtime/clock_step.h"
 #include "runtime/console.h"
 #include "runtime/events.h"
 #include "runtime/keyboard.h"
@@ -30,6 +32,20 @@ constexpr double kPastDeadline = 0.02;
 float SecondsSince(float since) {
   const float now = TimerSeconds();
   return now < since ? now + kDay - since : now - since;
+}
+
+// The idle time-out and an answer's time limit count seconds that passed:
+// a step of the wall clock moves the marks they count from with it.
+void KeepOnMonotonicTime(double& clock, float& start) {
+  const double now = WallClockOffset();
+  const double step = now - clock;
+  if (std::fabs(step) < 1) return;
+  clock = now;
+  auto moved = [&](float mark) {
+    return static_cast<float>(std::fmod(std::fmod(mark + step, kDay) + kDay, kDay));
+  };
+  door.lastActivityTimer = moved(door.lastActivityTimer);
+  start = moved(start);
 }
 
 bool ReopenWindows() { return door.localMode == 0 || door.connectSpeed != "LOCAL"; }
@@ -75,6 +91,12 @@ bool AddCharacter(char c, int colour, int maxLen) {
   return false;
 }
 
+// The sysop's adjustments stop at the 16-bit limits instead of wrapping.
+int16_t Clamp16(int value) {
+  return static_cast<int16_t>(
+      std::clamp(value, static_cast<int>(INT16_MIN), static_cast<int>(INT16_MAX)));
+}
+
 bool Printable(unsigned char c) { return c >= 31 && c <= 127; }
 
 bool HandleCallerByte(int byte, int maxLen) {
@@ -94,16 +116,18 @@ bool HandleCallerByte(int byte, int maxLen) {
 
 bool HandleSysopKey(const std::string& key, int maxLen) {
   if (key == door.keyUp) {
-    door.timeAdjust = static_cast<int16_t>(door.timeAdjust - 5);
+    // Never past what the 16-bit time left can hold: it would wrap to none.
+    const int most = door.minutesLeft - door.elapsedMinutes - INT16_MAX;
+    door.timeAdjust = Clamp16(std::max(door.timeAdjust - 5, most));
     ShowStatus();
   } else if (key == door.keyDown) {
-    door.timeAdjust = static_cast<int16_t>(door.timeAdjust + 5);
+    door.timeAdjust = Clamp16(door.timeAdjust + 5);
     ShowStatus();
   } else if (key == door.keyLeft) {
-    door.securityLevel = static_cast<int16_t>(door.securityLevel - 1);
+    door.securityLevel = Clamp16(door.securityLevel - 1);
     ShowStatus();
   } else if (key == door.keyRight) {
-    door.securityLevel = static_cast<int16_t>(door.securityLevel + 1);
+    door.securityLevel = Clamp16(door.securityLevel + 1);
     ShowStatus();
   } else if (key == door.esc) {
     if (door.chatActive == 1) {
@@ -155,8 +179,10 @@ void WaitForNextThing(float start, int timeLimit) {
 void GetInput(int maxLen, int timeLimit) {
   door.inputText.clear();
   door.lastActivityTimer = TimerSeconds();
-  const float start = door.lastActivityTimer;
+  float start = door.lastActivityTimer;
+  double clock = WallClockOffset();
   for (;;) {
+    KeepOnMonotonicTime(clock, start);
     EventPoint();
     if (door.localMode == 0 && PortCarrierLost() == 1) CarrierLost();
     CheckKeyboardTimeout(door.lastActivityTimer);

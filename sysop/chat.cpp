@@ -27,6 +27,9 @@ void SysopChat() {
   // The chat reads through GetInput; the answer the door was waiting for
   // (or had just read) must come back unchanged when the chat is over.
   const std::string interrupted = door.inputText;
+  // So must a prompt's wish for no line break: the chat's lines need theirs.
+  const int16_t noNewline = door.noNewlineOnce;
+  door.noNewlineOnce = 0;
   door.lastActivityTimer = TimerSeconds();
   KeyTrapEnable(kChatTrap, false);
   ClrScrn();
@@ -55,4 +58,5 @@ void SysopChat() {
   ShowStatus();
   door.chatActive = 0;
   door.inputText = interrupted;
+  door.noNewlineOnce = noNewline;
 }

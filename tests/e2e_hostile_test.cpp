@@ -108,7 +108,7 @@ void QuitAndAnswer(PtyDoor& run, const std::string& answer,
   if (atOffer) atOffer();
   run.Send(answer);
   if (answer == "y") {
-    ASSERT_TRUE(run.WaitFor("Press <ENTER>", 10, run.received().rfind(kOffer))) << run.received();
+    ASSERT_TRUE(run.WaitFor("to Continue", 10, run.received().rfind(kOffer))) << run.received();
     run.Send("\r");
   }
 }
