@@ -153,3 +153,20 @@ TEST_F(ChatTest, DisplayToggledDuringAChat) {
   EXPECT_EQ(Occurrences(Sent(), "Sysop CHAT active at"), 3u);
   EXPECT_EQ(Occurrences(Sent(), "Sysop CHAT ended at"), 3u);
 }
+
+// A chat that starts while a "Press ENTER" prompt waits: the chat's lines
+// end with their line breaks, and the prompt's wish for none is kept for
+// the key that answers it afterwards.
+TEST_F(ChatTest, APromptsNoLineBreakWaitsForTheChatToEnd) {
+  Start(14, 5, 0);
+  h.Sysop(term::kF10).Sysop("hi\r").Sysop("x\r").Sysop(term::kEsc).Caller("y");
+  door.noNewlineOnce = 1;
+  ASSERT_FALSE(WaitForKey());
+  EXPECT_EQ(h.screen().RowText(3), "hi");
+  EXPECT_EQ(h.screen().RowText(4), "x");
+  EXPECT_EQ(door.inputText, "y");
+  EXPECT_EQ(door.noNewlineOnce, 0) << "used by the answer after the chat";
+  const std::string sent = Sent();
+  EXPECT_EQ(sent.substr(sent.rfind('y')).find("\r\n"), std::string::npos)
+      << "the answer after the chat still has no line break";
+}

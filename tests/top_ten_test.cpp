@@ -1,5 +1,6 @@
 #include "bulletin/top_ten.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -377,6 +378,90 @@ TEST(TopTenDamaged, EachDamagedListIsKeptUnderANameOfItsOwn) {
   EXPECT_EQ(h.ReadFile("ZELKVON.BUL.BAD"), "FIRST\r\n");
   EXPECT_EQ(h.ReadFile("ZELKVON.BUL.BAD2"), "SECOND\r\n");
   EXPECT_EQ(Occurrences(h.ReadFile("JAMBIK.ERR"), "kept as"), 2u);
+}
+
+// A caller's name can carry escape sequences (a window title, the
+// clipboard, a device control string, a screen clear): neither bulletin may
+// pass them on to the next caller who views it.
+TEST(TopTenBulletins, ControlBytesInANameReachNoBulletin) {
+  const std::string names[] = {
+      "EVIL\x1b]0;owned\x07",      // OSC 0, the window title
+      "EVIL\x1b]52;c;aGk=\x1b\\",  // OSC 52, the clipboard
+      "EVIL\x1bP1$qm\x1b\\",       // DCS
+      "EVIL\x1b[2J\x9b"
+      "2J\x7f\x01",  // a clear, the C1 CSI, DEL and a control byte
+  };
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    DoorHarness h;
+    ASSERT_FALSE(Submit(h, name, 500));
+    const std::string plain = h.ReadFile("ZELKVON.BLT");
+    const std::string colour = h.ReadFile("ZELKVONG.BLT");
+    EXPECT_EQ(plain.find('\x1b'), std::string::npos) << plain;
+    EXPECT_EQ(plain.find('\x07'), std::string::npos);
+    // The colour bulletin's own sequences are all the door's: a colour and
+    // a cursor move, nothing else.
+    std::string rest = colour;
+    for (const std::string own :
+         {"\x1b[1;37;40m", "\x1b[1;32;40m", "\x1b[1;33;40m", "\x1b[1;31;40m", "\x1b[1;36;40m"}) {
+      for (size_t at; (at = rest.find(own)) != std::string::npos;) rest.erase(at, own.size());
+    }
+    for (size_t at; (at = rest.find("\x1b[")) != std::string::npos;) {
+      const size_t end = rest.find('C', at);
+      ASSERT_NE(end, std::string::npos) << rest;
+      EXPECT_EQ(rest.substr(at + 2, end - at - 2).find_first_not_of("0123456789"),
+                std::string::npos)
+          << rest;
+      rest.erase(at, end - at + 1);
+    }
+    EXPECT_EQ(rest.find('\x1b'), std::string::npos) << rest;
+    for (const char c : rest) {
+      const auto byte = static_cast<unsigned char>(c);
+      EXPECT_TRUE(byte >= 32 || c == '\r' || c == '\n') << int{byte};
+      EXPECT_NE(byte, 127);
+    }
+    // Stored with blanks in their place, so the entry stays the caller's.
+    EXPECT_NE(h.ReadFile("ZELKVON.BUL").find(" 500 ,EVIL "), std::string::npos);
+  }
+}
+
+// Another door holds the list's lock: the wait for it is bounded, and a
+// hang-up during it ends the door through its carrier-lost path at once.
+TEST(TopTenLock, TheWaitForAnotherDoorIsBounded) {
+  struct Case {
+    const char* name;
+    bool hangUp;
+  };
+  for (const Case& c : {Case{"held for good", false}, Case{"the line hangs up", true}}) {
+    SCOPED_TRACE(c.name);
+    DoorHarness h;
+    h.PrepareCaller(true);
+    ASSERT_FALSE(h.Run(DoorInit));
+    door.idleTimeoutSeconds = 3000;
+    const int held = open(h.Path("ZELKVON.LCK").c_str(), O_RDWR | O_CREAT, 0660);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(fcntl(held, F_OFD_SETLK, &lock), 0);
+    if (c.hangUp) h.port.carrier = false;
+    const double start = h.clock.Monotonic();
+    ErrorTrap(OnError);
+    EXPECT_TRUE(Submit(h, "JOHN SMITH", 900));
+    const double waited = h.clock.Monotonic() - start;
+    close(held);
+    EXPECT_FALSE(h.Exists("ZELKVON.BUL"));
+    if (c.hangUp) {
+      EXPECT_LT(waited, 1);
+      EXPECT_NE(h.ScreenDump().find("Carrier lost"), std::string::npos) << h.ScreenDump();
+      EXPECT_FALSE(h.Exists("JAMBIK.ERR"));
+      EXPECT_EQ(CrLfLines(h.ReadFile("DOOR.SYS")).size(), 52u) << "the drop file went back";
+    } else {
+      // 30 seconds for the lock, then the error report's 2-second pause.
+      EXPECT_GE(waited, 30);
+      EXPECT_LE(waited, 32);
+      EXPECT_NE(h.ReadFile("JAMBIK.ERR").find("ERROR #  70 "), std::string::npos);
+    }
+  }
 }
 
 // Every node's door shares the one list. Callers who finish at the same
