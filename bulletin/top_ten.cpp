@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -235,6 +236,14 @@ ListRead ReadList(const std::string& path) {
   r.state = ListState::kDamaged;
   if (err != 0 || bytes < kShortestList || lines.size() < kEntries + 1) return r;
   if (!UsableBulletinName(lines[0])) return r;
+  // A bulletin elsewhere only from a list of the door's own: a list that
+  // another local user put in the door directory must not aim the door's
+  // writes at a file of that user's choosing.
+  struct stat st {};
+  if (lines[0].find('/') != std::string::npos &&
+      (lstat(ResolvePath(path).c_str(), &st) != 0 || (st.st_uid != geteuid() && st.st_uid != 0))) {
+    return r;
+  }
   r.state = ListState::kGood;
   r.bulletin = lines[0];
   for (int i = 1; i <= kEntries; ++i) r.table[i] = ReadEntry(lines[static_cast<size_t>(i)]);

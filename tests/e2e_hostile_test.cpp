@@ -202,6 +202,8 @@ const HostileCase kCases[] = {
        const std::string path = h.In("ZELKVON.LCK");
        const pid_t holder = fork();
        if (holder == 0) {
+         close(release[1]);
+         close(ready[0]);
          const LocalUser attacker = Attacker();
          if (RunningAsRoot() && (setgid(attacker.gid) != 0 || setuid(attacker.uid) != 0)) _exit(3);
          const int fd = open(path.c_str(), O_RDONLY);
@@ -260,8 +262,10 @@ const HostileCase kCases[] = {
        ExpectEnded(run);
        h.ExpectTargetUntouched();
        EXPECT_EQ(run.received().find("root only secret"), std::string::npos);
-       EXPECT_NE(run.received().find("Zelk Vondo Top Ten Scores"), std::string::npos)
-           << "the bulletin the door wrote is what the caller sees";
+       // Another user's list naming a file elsewhere is not the door's:
+       // kept aside as damaged, and the caller is told there is none.
+       EXPECT_NE(run.received().find("Sorry, couldn't find the Top Ten List!"), std::string::npos);
+       EXPECT_TRUE(h.files.Exists("ZELKVON.BUL.BAD"));
      }},
 };
 
