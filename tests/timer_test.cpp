@@ -138,3 +138,36 @@ TEST_F(CountdownTest, TickPutsTheCursorBack) {
   EXPECT_EQ(h.screen().Row(), 12);
   EXPECT_EQ(h.screen().Col(), 33);
 }
+
+// The wall clock is stepped during a call (a daylight-saving change, a
+// clock set by hand or by the network): the caller keeps the minutes that
+// really are left, and no idle time-out comes of it.
+TEST(ClockSteps, NeitherTakeNorGiveTheCallersMinutes) {
+  struct Case {
+    const char* name;
+    double step;
+  };
+  const Case cases[] = {
+      {"an hour forward", 3600}, {"an hour back", -3600},  {"two hours forward", 7200},
+      {"a minute back", -60},    {"61 seconds back", -61}, {"90 seconds forward", 90},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorHarness h;
+    h.clock.Set(2026, 12, 22, 14, 0, 10);
+    h.PrepareCaller(true);
+    ASSERT_FALSE(h.Run(DoorInit));
+    door.idleTimeoutSeconds = 600;
+    const int before = door.timeLeftNow;
+    // Five minutes of play, the step, past the next tick, then a key.
+    h.Advance(300).Then([&] { h.clock.StepWall(c.step); }).Advance(45).Caller("x");
+    ASSERT_FALSE(h.Run([] { GetInput(1, 0); })) << h.ScreenDump();
+    EXPECT_EQ(door.inputText, "x");
+    ComputeTimeLeft();
+    // Five minutes and 45 seconds went by: 5 or 6 minutes by the clock.
+    EXPECT_GE(door.timeLeftNow, before - 6);
+    EXPECT_LE(door.timeLeftNow, before - 5);
+    EXPECT_EQ(h.port.sent.find("your time has expired"), std::string::npos);
+    EXPECT_EQ(h.port.sent.find("Keyboard timeout"), std::string::npos);
+  }
+}

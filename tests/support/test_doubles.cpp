@@ -13,13 +13,15 @@ void FakeClock::Set(int year, int month, int day, int hour, int minute, double s
                      std::chrono::day{static_cast<unsigned>(day)}};
   now_ = static_cast<double>(date.time_since_epoch().count()) * 86400.0 + hour * 3600.0 +
          minute * 60.0 + second;
+  wallStep_ = 0;
 }
 
 LocalTime FakeClock::Now() {
   using namespace std::chrono;
-  const double days = std::floor(now_ / 86400.0);
+  const double wall = now_ + wallStep_;
+  const double days = std::floor(wall / 86400.0);
   const year_month_day date{sys_days{std::chrono::days{static_cast<long>(days)}}};
-  const double inDay = now_ - days * 86400.0;
+  const double inDay = wall - days * 86400.0;
   const int whole = static_cast<int>(std::floor(inDay));
   LocalTime t;
   t.year = static_cast<int>(date.year());

@@ -15,11 +15,15 @@ class FakeClock : public Clock {
   FakeClock() { Set(2026, 12, 22, 14, 0, 0); }
   void Set(int year, int month, int day, int hour, int minute, double second);
   void Advance(double seconds) { now_ += seconds; }
+  // The wall clock is set forward (or back) by `seconds`; the monotonic
+  // clock goes on as it was, as on a real machine.
+  void StepWall(double seconds) { wallStep_ += seconds; }
   LocalTime Now() override;
   double Monotonic() override { return now_; }
 
  private:
   double now_ = 0;  // seconds since 1970-01-01 00:00, local time
+  double wallStep_ = 0;
 };
 
 class FakePort : public SerialPort {
