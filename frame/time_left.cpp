@@ -14,8 +14,9 @@ namespace {
 // A step of the wall clock (set by hand, by the network, or a change to or
 // from daylight-saving time) moves the call's start and logon minutes with
 // it, so the minutes counted stay those that passed. Smaller drifts add up
-// here until they reach a minute.
-constexpr double kStepSeconds = 60;
+// here until they pass half a minute (a minute back must count: it can put
+// the clock before the start's minute).
+constexpr double kStepSeconds = 30;
 
 int MinutesOfDay() {
   const std::string now = TimeText();

@@ -146,10 +146,16 @@ TEST(ClockSteps, NeitherTakeNorGiveTheCallersMinutes) {
   struct Case {
     const char* name;
     double step;
+    double before = 300;  // seconds of play before the step
   };
   const Case cases[] = {
-      {"an hour forward", 3600}, {"an hour back", -3600},  {"two hours forward", 7200},
-      {"a minute back", -60},    {"61 seconds back", -61}, {"90 seconds forward", 90},
+      {"an hour forward", 3600},
+      {"an hour back", -3600},
+      {"two hours forward", 7200},
+      {"a minute back", -60},
+      {"a minute back, back before the start's minute", -60, 20},
+      {"61 seconds back", -61},
+      {"90 seconds forward", 90},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -159,14 +165,15 @@ TEST(ClockSteps, NeitherTakeNorGiveTheCallersMinutes) {
     ASSERT_FALSE(h.Run(DoorInit));
     door.idleTimeoutSeconds = 600;
     const int before = door.timeLeftNow;
-    // Five minutes of play, the step, past the next tick, then a key.
-    h.Advance(300).Then([&] { h.clock.StepWall(c.step); }).Advance(45).Caller("x");
+    // Some minutes of play, the step, past the next tick, then a key.
+    h.Advance(c.before).Then([&] { h.clock.StepWall(c.step); }).Advance(45).Caller("x");
     ASSERT_FALSE(h.Run([] { GetInput(1, 0); })) << h.ScreenDump();
     EXPECT_EQ(door.inputText, "x");
     ComputeTimeLeft();
-    // Five minutes and 45 seconds went by: 5 or 6 minutes by the clock.
-    EXPECT_GE(door.timeLeftNow, before - 6);
-    EXPECT_LE(door.timeLeftNow, before - 5);
+    // The minutes that went by, give or take the one the clock turned.
+    const int passed = static_cast<int>((c.before + 45) / 60);
+    EXPECT_GE(door.timeLeftNow, before - passed - 1);
+    EXPECT_LE(door.timeLeftNow, before - passed);
     EXPECT_EQ(h.port.sent.find("your time has expired"), std::string::npos);
     EXPECT_EQ(h.port.sent.find("Keyboard timeout"), std::string::npos);
   }
