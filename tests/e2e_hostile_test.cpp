@@ -309,3 +309,61 @@ TEST(EndToEndHostile, HangUpWhileTheListIsLockedElsewhere) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- Hostile drop files ------------------------------------------------
+
+struct DropFileCase {
+  const char* name;
+  void (*plant)(const std::string& path);
+  const char* shown;  // the run-time error's text
+  int logged;
+};
+
+void PrintTo(const DropFileCase& c, std::ostream* out) { *out << c.name; }
+
+const DropFileCase kDropFiles[] = {
+    {"Fifo", [](const std::string& path) { mkfifo(path.c_str(), 0666); }, "Path/File access error",
+     75},
+    {"DevZero", [](const std::string& path) { symlink("/dev/zero", path.c_str()); },
+     "Path/File access error", 75},
+    {"Directory", [](const std::string& path) { mkdir(path.c_str(), 0755); },
+     "Path/File access error", 75},
+    // A gigabyte with no line end: read only as far as the bound, so it is a
+    // file that ends before its lines do.
+    {"SparseGigabyte",
+     [](const std::string& path) {
+       const int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0644);
+       if (fd >= 0 && ftruncate(fd, 1L << 30) == 0) close(fd);
+     },
+     "Input Past End", 62},
+};
+
+class HostileDropFile : public ::testing::TestWithParam<DropFileCase> {};
+
+TEST_P(HostileDropFile, EndsWithItsErrorAtOnceAndPutsTheTerminalBack) {
+  DoorHarness files;
+  const std::string path = files.Path("DOOR.SYS");
+  GetParam().plant(path);
+  PtyDoor::Options options = PtyDoor::For(files.Path(""), files.WriteConfig(path));
+  options.sysopTerminal = true;
+  PtyDoor run(options);
+  SlaveSide sysop(run.SysopFd());
+  DoorScreens screens(run);
+  // The error shows within two seconds of the start (then the report's
+  // own pause); nothing blocks on the file and nothing is read whole.
+  EXPECT_TRUE(screens.SysopShows(GetParam().shown, 2)) << screens.SysopDump();
+  ExpectEnded(run, 5);
+  const std::vector<std::string> log = CrLfLines(files.ReadFile("JAMBIK.ERR"));
+  ASSERT_EQ(log.size(), 1u) << files.ReadFile("JAMBIK.ERR");
+  EXPECT_TRUE(IsErrorReportLine(log[0], GetParam().logged)) << log[0];
+  EXPECT_EQ(sysop.Settings(), TermiosText(FreshPtyTermios()));
+}
+
+INSTANTIATE_TEST_SUITE_P(EndToEndHostile, HostileDropFile, ::testing::ValuesIn(kDropFiles),
+                         [](const ::testing::TestParamInfo<DropFileCase>& run) {
+                           return std::string(run.param.name);
+                         });
+
+}  // namespace
