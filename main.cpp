@@ -1,4 +1,5 @@
 // The door's program entry on Linux: the real services, then the game.
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -43,6 +44,14 @@ int main(int argc, char** argv) {
     ZelkvonMain();
   } catch (const ProgramEnded& end) {
     ReportUnreportedError(end);
+  } catch (...) {
+    // Nothing should get here; if something does, the sysop's terminal and
+    // the caller's line are given back before the door goes.
+    FileAbandonAll();
+    console.Detach();
+    port.Release();
+    std::fputs("zelkvon: internal error\n", stderr);
+    return 1;
   }
   RefreshConsole();
   FileAbandonAll();
