@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +12,15 @@
 #include "platform/signals.h"
 
 namespace {
+
+// Output that the line takes none of for this long is a lost carrier.
+constexpr double kStalledSeconds = 60;
+
+double MonotonicNow() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
 
 // Enough for any burst a caller can type; beyond it bytes stay in the kernel.
 constexpr size_t kBufferCap = 64 * 1024;
@@ -194,15 +204,23 @@ bool LinuxSerialPort::CarrierLost() {
 
 bool LinuxSerialPort::Write(std::string_view bytes) {
   if (!open_) return true;
+  double progress = MonotonicNow();
   while (!bytes.empty()) {
     if (CarrierLost()) return false;
     const ssize_t n = write(outFd_, bytes.data(), bytes.size());
     if (n > 0) {
       bytes.remove_prefix(static_cast<size_t>(n));
+      progress = MonotonicNow();
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN) {
+      // A caller who takes nothing for a minute (a stalled or hostile
+      // client) is as good as gone: the door must not keep the node.
+      if (MonotonicNow() - progress > kStalledSeconds) {
+        MarkLost();
+        return false;
+      }
       // Held back by CTS or a full buffer: wait, watching the carrier.
       pollfd p{outFd_, POLLOUT, 0};
       poll(&p, 1, 100);

@@ -367,3 +367,25 @@ INSTANTIATE_TEST_SUITE_P(EndToEndHostile, HostileDropFile, ::testing::ValuesIn(k
                          });
 
 }  // namespace
+
+// A caller who stops reading (a stalled or hostile client) while the door
+// has output for it: the line that takes nothing for a minute is a lost
+// carrier, so the node is free again and the board gets its drop file,
+// instead of a door that retries the write for ever.
+TEST(EndToEndHostile, ACallerWhoStopsReadingIsCutOff) {
+  DoorHarness files;
+  CopyDisplayFiles(files);
+  std::vector<std::string> lines = DoorHarness::DoorSysLines();
+  lines[18] = "2";  // two minutes left
+  files.WriteFile("DOOR.SYS", DoorHarness::JoinLines(lines));
+  PtyDoor run(PtyDoor::For(files.Path(""), files.WriteConfig(files.Path("DOOR.SYS"))));
+  ASSERT_TRUE(run.WaitFor(kMenuEnd, kToMenu)) << run.received();
+  // Redraws until the line's buffers are full; nothing is read from now on.
+  for (int i = 0; i < 400; ++i) run.Send("r");
+  // A minute without progress, a few seconds to end; far less than the
+  // time the caller had, and it never ends at all when the write is retried.
+  EXPECT_EQ(run.WaitExitUnread(90), 0) << "state " << ProcessState(run.pid());
+  const std::vector<std::string> back = CrLfLines(files.ReadFile("DOOR.SYS"));
+  ASSERT_EQ(back.size(), 52u);
+  EXPECT_EQ(back[9], "JOHN SMITH");
+}
