@@ -6,8 +6,10 @@
 // untouched while the door still ends in order.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -375,17 +377,146 @@ INSTANTIATE_TEST_SUITE_P(EndToEndHostile, HostileDropFile, ::testing::ValuesIn(k
 TEST(EndToEndHostile, ACallerWhoStopsReadingIsCutOff) {
   DoorHarness files;
   CopyDisplayFiles(files);
+  // Instructions far longer than the line's buffers hold.
+  const std::string flood(256 * 1024, 'x');
+  files.WriteFile("INST.ANS", flood + "\r\n");
+  files.WriteFile("INST.ASC", flood + "\r\n");
   std::vector<std::string> lines = DoorHarness::DoorSysLines();
-  lines[18] = "2";  // two minutes left
+  lines[18] = "30";  // the time limit is far off: only the stalled line can end it
   files.WriteFile("DOOR.SYS", DoorHarness::JoinLines(lines));
   PtyDoor run(PtyDoor::For(files.Path(""), files.WriteConfig(files.Path("DOOR.SYS"))));
   ASSERT_TRUE(run.WaitFor(kMenuEnd, kToMenu)) << run.received();
-  // Redraws until the line's buffers are full; nothing is read from now on.
-  for (int i = 0; i < 400; ++i) run.Send("r");
-  // A minute without progress, a few seconds to end; far less than the
-  // time the caller had, and it never ends at all when the write is retried.
+  // The caller asks for the instructions and reads nothing from now on.
+  run.Send("i");
+  // A minute without progress and a few seconds to end; it never ends at
+  // all while the write is retried.
   EXPECT_EQ(run.WaitExitUnread(90), 0) << "state " << ProcessState(run.pid());
   const std::vector<std::string> back = CrLfLines(files.ReadFile("DOOR.SYS"));
   ASSERT_EQ(back.size(), 52u);
   EXPECT_EQ(back[9], "JOHN SMITH");
+}
+
+namespace {
+
+// Each replacement the door makes in `dir`, as the system reports it: a
+// new file created, or one renamed into place.
+class DirectoryEvents {
+ public:
+  explicit DirectoryEvents(const std::string& dir) : fd_(inotify_init1(IN_CLOEXEC)) {
+    inotify_add_watch(fd_, dir.c_str(), IN_CREATE | IN_MOVED_TO);
+  }
+  ~DirectoryEvents() { close(fd_); }
+  DirectoryEvents(const DirectoryEvents&) = delete;
+  DirectoryEvents& operator=(const DirectoryEvents&) = delete;
+  // Blocks until `count` events of files named like the list's and the
+  // bulletins' (or their replacements) have come; false after `seconds`.
+  bool Await(int count, double seconds) {
+    while (seen_ < count) {
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(seconds * 1000)) <= 0) return false;
+      alignas(inotify_event) char buf[4096];
+      const ssize_t n = read(fd_, buf, sizeof buf);
+      for (ssize_t at = 0; at < n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+        const std::string name = e->len ? e->name : "";
+        if (name.find("ZELKVON") != std::string::npos && name.find(".LCK") == std::string::npos) {
+          ++seen_;
+        }
+        at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+      }
+    }
+    return true;
+  }
+
+ private:
+  int fd_;
+  int seen_ = 0;
+};
+
+std::vector<std::string> Replacements(const std::string& dir) {
+  std::vector<std::string> left;
+  for (const std::string& name : Entries(dir)) {
+    if (name.find(".zv") != std::string::npos) left.push_back(name);
+  }
+  return left;
+}
+
+}  // namespace
+
+// Doors killed at every step of an update (each new file made, each rename)
+// leave the files out of step and their new files behind; the next door
+// that updates the list removes what they left and writes all three again.
+TEST(EndToEndHostile, KillsBetweenTheRenamesEndInConsistentFiles) {
+  DoorHarness files;
+  CopyDisplayFiles(files);
+  files.WriteFile("DOOR.SYS", DoorHarness::JoinLines(DoorHarness::DoorSysLines()));
+  const std::string config = files.WriteConfig(files.Path("DOOR.SYS"));
+  bool leftSome = false;
+  // Three new files, then three renames: kill after each of them in turn.
+  for (int step = 1; step <= 6; ++step) {
+    SCOPED_TRACE("killed after step " + std::to_string(step));
+    PtyDoor run(PtyDoor::For(files.Path(""), config));
+    ASSERT_TRUE(run.WaitFor(kMenuEnd, kToMenu)) << run.received();
+    DirectoryEvents events(files.Path(""));
+    run.Send("q");
+    ASSERT_TRUE(events.Await(step, 10));
+    run.Kill(SIGKILL);
+    run.WaitExit(5);
+    leftSome = leftSome || !Replacements(files.Path("")).empty();
+  }
+  EXPECT_TRUE(leftSome) << "the kills came too late to show anything";
+
+  PtyDoor last(PtyDoor::For(files.Path(""), config));
+  QuitAndAnswer(last, "n");
+  ExpectEnded(last);
+  EXPECT_EQ(Replacements(files.Path("")), std::vector<std::string>{});
+  const std::vector<std::string> list = CrLfLines(files.ReadFile("ZELKVON.BUL"));
+  const std::vector<std::string> plain = CrLfLines(files.ReadFile("ZELKVON.BLT"));
+  const std::string colour = files.ReadFile("ZELKVONG.BLT");
+  ASSERT_EQ(list.size(), 11u);
+  ASSERT_EQ(plain.size(), 14u);
+  for (size_t i = 1; i <= 10; ++i) {
+    const std::string name = list[i].substr(list[i].find(',') + 1);
+    EXPECT_NE(plain[i + 2].find(std::to_string(i) + ". " + name), std::string::npos)
+        << plain[i + 2] << " against " << list[i];
+    EXPECT_NE(colour.find(std::to_string(i) + ". " + name), std::string::npos) << list[i];
+  }
+  EXPECT_NE(list[1].find("JOHN SMITH"), std::string::npos);
+}
+
+// The door's user may write the board's drop file but not the node's
+// directory (the board's files, the door run as another user): the drop
+// file is rewritten in place and stays the board's, with its mode.
+TEST(EndToEndHostile, TheDropFileIsRewrittenInPlaceForTheBoard) {
+  if (!RunningAsRoot()) GTEST_SKIP() << "needs a door of another user than the files'";
+  DoorHarness files;
+  CopyDisplayFiles(files);
+  std::vector<std::string> lines = DoorHarness::DoorSysLines();
+  lines[0] = "COM0:";  // local: no device for the unprivileged door to open
+  files.WriteFile("DOOR.SYS", DoorHarness::JoinLines(lines));
+  const std::string config = files.WriteConfig(files.Path("DOOR.SYS"));
+  const std::string path = files.Path("DOOR.SYS");
+  chmod(path.c_str(), 0666);
+  chmod(files.Path("").c_str(), 0755);
+  struct stat before {};
+  ASSERT_EQ(stat(path.c_str(), &before), 0);
+
+  PtyDoor::Options options = PtyDoor::For(files.Path(""), config, PtyDoor::Line::kNone);
+  options.sysopTerminal = true;
+  options.unprivileged = true;
+  PtyDoor run(options);
+  DoorScreens screens(run);
+  ASSERT_TRUE(screens.SysopShows("uit Game:", kToMenu)) << screens.SysopDump();
+  run.SendSysop(term::kF8);  // the call ends without the list, which this door may not write
+  ExpectEnded(run);
+  struct stat after {};
+  ASSERT_EQ(stat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_EQ(after.st_gid, before.st_gid);
+  EXPECT_EQ(after.st_mode & 07777, 0666u);
+  const std::vector<std::string> back = CrLfLines(files.ReadFile("DOOR.SYS"));
+  ASSERT_EQ(back.size(), 52u);
+  EXPECT_EQ(back[9], "JOHN SMITH");
+  EXPECT_FALSE(files.Exists("JAMBIK.ERR"));
 }
