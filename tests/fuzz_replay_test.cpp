@@ -18,6 +18,7 @@ int FuzzDorinfo(const uint8_t* data, size_t size);
 int FuzzPcboard(const uint8_t* data, size_t size);
 int FuzzTopTen(const uint8_t* data, size_t size);
 int FuzzShowFile(const uint8_t* data, size_t size);
+int FuzzLineCodec(const uint8_t* data, size_t size);
 
 namespace {
 
@@ -34,6 +35,7 @@ const std::map<std::string, Target>& Targets() {
       {"pcboard", FuzzPcboard},
       {"top_ten", FuzzTopTen},
       {"show_file", FuzzShowFile},
+      {"line_codec", FuzzLineCodec},
   };
   return targets;
 }
