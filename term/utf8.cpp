@@ -1,6 +1,6 @@
 #include "term/utf8.h"
 
-#include "platform/cp437.h"
+#include "term/cp437.h"
 
 void AppendCp437AsUtf8(std::string_view cp437, std::string& out) {
   for (const char c : cp437) {

@@ -16,7 +16,10 @@ struct Case {
 // starts like one goes on as typed.
 const Case kDropped[] = {
     {"a report alone", "\x1b[8;1R", ""},
-    {"a report between keys", "b\x1b[12;80R" "5", "b5"},
+    {"a report between keys",
+     "b\x1b[12;80R"
+     "5",
+     "b5"},
     {"two reports", "\x1b[1;1R\x1b[24;80R", ""},
     {"an arrow key", "\x1b[A", "\x1b[A"},
     {"no column", "\x1b[8;R", "\x1b[8;R"},

@@ -40,7 +40,9 @@ TEST(LineCodec, OutputIsEncodedThenEscapedForTheWire) {
 TEST(LineCodec, TelnetThenUtf8ThenReportsHoweverTheReadsAreSplit) {
   // A UTF-8 telnet client answers a negotiation, types a box glyph split
   // by a command, a late cursor report arrives, then Enter as CR NUL.
-  const std::string wire = "\xFF\xFB\x18" "1\xE2\x94\xFF\xF1\x8C\x1b[8;1R2\r\0"s;
+  const std::string wire =
+      "\xFF\xFB\x18"
+      "1\xE2\x94\xFF\xF1\x8C\x1b[8;1R2\r\0"s;
   for (size_t cut = 0; cut <= wire.size(); ++cut) {
     SCOPED_TRACE(cut);
     LineCodec codec;
@@ -49,7 +51,9 @@ TEST(LineCodec, TelnetThenUtf8ThenReportsHoweverTheReadsAreSplit) {
     std::string in, reply;
     codec.Receive(wire.substr(0, cut), in, reply);
     codec.Receive(wire.substr(cut), in, reply);
-    EXPECT_EQ(in, "1\xDA" "2\r");
+    EXPECT_EQ(in,
+              "1\xDA"
+              "2\r");
     EXPECT_EQ(reply, "\xFF\xFE\x18");
   }
 }
@@ -70,8 +74,8 @@ TEST(LineCodec, CharsetNames) {
     const char* name;
     Charset charset;
   } cases[] = {
-      {"cp437", Charset::kCp437}, {"utf8", Charset::kUtf8}, {"UTF8", Charset::kUtf8},
-      {"auto", Charset::kAuto},   {"Auto", Charset::kAuto}, {"", Charset::kCp437},
+      {"cp437", Charset::kCp437}, {"utf8", Charset::kUtf8},    {"UTF8", Charset::kUtf8},
+      {"auto", Charset::kAuto},   {"Auto", Charset::kAuto},    {"", Charset::kCp437},
       {"utf-8", Charset::kCp437}, {"latin1", Charset::kCp437},
   };
   for (const Case& c : cases) {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/cp437.h"
+#include "term/cp437.h"
 
 namespace {
 
@@ -63,19 +63,52 @@ TEST(CallerUtf8, BrokenOrForeignCharactersAreDropped) {
     std::string in;
     std::string out;
   } cases[] = {
-      {"stray continuation", "a\x80\xBF" "b", "ab"},
-      {"overlong slash", "\xC0\xAF" "1", "1"},
-      {"overlong three-byte", "\xE0\x80\xAF" "1", "1"},
-      {"surrogate", "\xED\xA0\x80" "1", "1"},
-      {"past U+10FFFF", "\xF4\x90\x80\x80" "1", "1"},
-      {"invalid lead bytes", "\xF8\xFE\xFF" "1", "1"},
-      {"lead cut short by ASCII", "\xC3" "A", "A"},
+      {"stray continuation",
+       "a\x80\xBF"
+       "b",
+       "ab"},
+      {"overlong slash",
+       "\xC0\xAF"
+       "1",
+       "1"},
+      {"overlong three-byte",
+       "\xE0\x80\xAF"
+       "1",
+       "1"},
+      {"surrogate",
+       "\xED\xA0\x80"
+       "1",
+       "1"},
+      {"past U+10FFFF",
+       "\xF4\x90\x80\x80"
+       "1",
+       "1"},
+      {"invalid lead bytes",
+       "\xF8\xFE\xFF"
+       "1",
+       "1"},
+      {"lead cut short by ASCII",
+       "\xC3"
+       "A",
+       "A"},
       {"lead cut short by a new character", "\xE2\x94\xC3\xA9", "\x82"},
-      {"no CP437 glyph (emoji)", "\xF0\x9F\x98\x80" "1", "1"},
-      {"no CP437 glyph (euro)", "\xE2\x82\xAC" "1", "1"},
+      {"no CP437 glyph (emoji)",
+       "\xF0\x9F\x98\x80"
+       "1",
+       "1"},
+      {"no CP437 glyph (euro)",
+       "\xE2\x82\xAC"
+       "1",
+       "1"},
       // These glyphs are CP437 control bytes and DEL: never taken as keys.
-      {"smiley is not byte 1", "\xE2\x98\xBA" "1", "1"},
-      {"house is not DEL", "\xE2\x8C\x82" "1", "1"},
+      {"smiley is not byte 1",
+       "\xE2\x98\xBA"
+       "1",
+       "1"},
+      {"house is not DEL",
+       "\xE2\x8C\x82"
+       "1",
+       "1"},
       {"box corner", "\xE2\x94\x8C", "\xDA"},
       {"non-breaking space", "\xC2\xA0", "\xFF"},
   };
@@ -95,8 +128,13 @@ TEST(CallerUtf8, AnUnfinishedCharacterWaitsForItsLastByte) {
   EXPECT_EQ(out, "\xCD");  // U+2550, the double horizontal line
   d.Feed("\xE2", out);
   d.Reset();
-  d.Feed("\x90" "x", out);
-  EXPECT_EQ(out, "\xCD" "x");
+  d.Feed(
+      "\x90"
+      "x",
+      out);
+  EXPECT_EQ(out,
+            "\xCD"
+            "x");
 }
 
 }  // namespace
