@@ -109,6 +109,8 @@ struct DoorState {
   int16_t callinfoRead = 0;  // marker
   int16_t doorSysRead = 0;   // marker
   int16_t dorinfoRead = 0;   // marker
+  int16_t door32Read = 0;    // marker
+  std::string door32Text;    // the DOOR32.SYS bytes as read, for the writer
   std::string recordLockingText;
   std::string dorinfoBaudText;
   std::string userLastName;
