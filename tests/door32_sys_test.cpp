@@ -19,7 +19,7 @@ using Lines = std::vector<std::string>;
 // What a board on Linux writes for a telnet caller: type, handle, speed,
 // software, record, real name, alias, level, minutes, emulation, node.
 Lines Door32Lines() {
-  return {"2", "5", "115200", "Mystic BBS v1.12", "17", "Jane Roe", "Jroe", "30", "45", "1", "3"};
+  return {"2", "5", "115200", "Example BBS v1.12", "17", "Jane Roe", "Jroe", "30", "45", "1", "3"};
 }
 
 std::string Join(const Lines& lines, const std::string& end) {
