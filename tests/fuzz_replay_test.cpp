@@ -19,6 +19,7 @@ int FuzzPcboard(const uint8_t* data, size_t size);
 int FuzzTopTen(const uint8_t* data, size_t size);
 int FuzzShowFile(const uint8_t* data, size_t size);
 int FuzzLineCodec(const uint8_t* data, size_t size);
+int FuzzDoor32Sys(const uint8_t* data, size_t size);
 
 namespace {
 
@@ -30,6 +31,7 @@ const std::map<std::string, Target>& Targets() {
       {"door_sys", FuzzDoorSys}, {"callinfo", FuzzCallinfo}, {"dorinfo", FuzzDorinfo},
       {"pcboard", FuzzPcboard},  {"top_ten", FuzzTopTen},    {"show_file", FuzzShowFile},
       {"line_codec", FuzzLineCodec},
+      {"door32_sys", FuzzDoor32Sys},
   };
   return targets;
 }
