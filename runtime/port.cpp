@@ -40,7 +40,8 @@ void Pump() {
   }
   std::string reply;
   codec.Receive(wire, received, reply);
-  if (!reply.empty() && !Driver().Write(reply)) RaiseCarrierLost();
+  // A failed answer raises nothing here: the line's carrier test sees it.
+  if (!reply.empty()) Driver().Write(reply);
 }
 
 size_t Available() {

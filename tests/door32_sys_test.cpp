@@ -103,6 +103,7 @@ TEST(Door32SysReader, TheCallersLine) {
       {"handle of a regular file", "2", "4", HandleKind::kOther, "stdio", 68, false, -1},
       {"type 2, handle -1, stdio named", "2", "-1", HandleKind::kClosed, "stdio", 0, false, -1},
       {"type 2, closed handle, stdio named", "2", "9", HandleKind::kClosed, "stdio", 0, false, -1},
+      {"type 2, handle 0 a pseudo-terminal", "2", "0", HandleKind::kTerminal, nullptr, 0, false, 0},
       {"type 0 on standard input", "0", "0", HandleKind::kTerminal, "stdio", 0, false, -1},
       {"type 0, nothing named: local", "0", "0", HandleKind::kClosed, nullptr, 0, true, -1},
       {"type 2, handle -1, nothing named", "2", "-1", HandleKind::kClosed, nullptr, 68, false, -1},
@@ -127,6 +128,8 @@ TEST(Door32SysReader, TheCallersLine) {
     EXPECT_EQ(door.connectSpeed, c.local ? "LOCAL" : "115200");
     EXPECT_EQ(door.comPort, c.local ? 0 : 1);
     EXPECT_EQ(h.port.usedHandle, c.usedHandle);
+    // The door's own standard input as the line: no sysop's screen drawn there.
+    EXPECT_EQ(h.console.detaches, c.usedHandle >= 0 && c.usedHandle <= 2 ? 1 : 0);
   }
 }
 
