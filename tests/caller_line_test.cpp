@@ -125,7 +125,10 @@ TEST(CallerLine, AutoProbesOnceAndWipesTheProbe) {
     line.h.port.answerCursorQuery = c.answers;
     line.h.port.utf8Terminal = c.utf8Terminal;
     line.h.port.sent.clear();
+    const double before = line.h.clock.Monotonic();
     ASSERT_FALSE(line.Detect());
+    EXPECT_DOUBLE_EQ(line.h.clock.Monotonic() - before, 2.0)
+        << "the probe takes the query's own 2 seconds";
     EXPECT_EQ(PortCharset(), c.utf8 ? Charset::kUtf8 : Charset::kCp437);
     EXPECT_EQ(door.ansiOn, c.answers ? -1 : 0);
     const std::string probe = "\x1b[6n\xC3\xA9\x1b[6n";
