@@ -10,7 +10,9 @@
 #include "frame/input.h"
 #include "runtime/port.h"
 #include "tests/support/door_harness.h"
+#include "tests/support/game_support.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/text.h"
 
 namespace {
 
@@ -175,3 +177,29 @@ TEST(CallerLine, NoTelnetWhereTheBoardStrippedItOrOnOtherLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// A whole call that quits at the first menu; `atMenu` arrives there first.
+std::string CallQuittingAtTheMenu(const std::string& atMenu) {
+  DoorHarness h;
+  CopyDisplayFiles(h);
+  h.PrepareCaller(true);
+  if (!atMenu.empty()) h.Caller(atMenu);
+  h.Caller("q").Caller("n");
+  EXPECT_TRUE(h.RunDoor(h.Path("ZELKVON.CFG")));
+  EXPECT_FALSE(h.Exists("JAMBIK.ERR"));
+  return h.port.sent;
+}
+
+}  // namespace
+
+TEST(CallerLine, ASlowLinksAnswerAtTheMenuRedrawsNothing) {
+  // The terminal's answer to the start-up query comes after its 2 seconds,
+  // while the menu waits: its R is not the Redraw key.
+  const std::string plain = CallQuittingAtTheMenu("");
+  const std::string slow = CallQuittingAtTheMenu("\x1b[8;1R");
+  EXPECT_EQ(Occurrences(slow, "\x1b[6n"), Occurrences(plain, "\x1b[6n"));
+  EXPECT_EQ(Occurrences(slow, "uit Game: "), 1u);
+  EXPECT_EQ(slow, plain);
+}
