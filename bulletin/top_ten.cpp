@@ -23,6 +23,7 @@
 #include "platform/safe_file.h"
 #include "runtime/clock.h"
 #include "runtime/lock_wait.h"
+#include "term/pc_colors.h"
 
 namespace {
 
@@ -300,8 +301,10 @@ bool Stale(const std::string& listPath, const std::string& bulletin) {
   return false;
 }
 
-// Step 5 of the offer, under the lock so that no node moves a list that
-// another one has just written: false when the list was damaged.
+// The bulletin name the score list gives on its first line, read under the
+// lock so that no node moves a list that another has just written; a
+// damaged list is kept aside: false. Bulletins older than the list are
+// written again from it.
 bool ReadBulletinName() {
   const std::string path = ListName();
   FileLock lock(LockName());
@@ -338,21 +341,26 @@ void UpdateTopTen(double& score) {
 
 void ViewTopTen() {
   ClrScrn();
-  Display(std::string(16, ' ') + "Would you like to see the Top Ten List? [Y/n] > ", 14, 0, 0, 0,
-          11, 1, 0, 0, 0);
+  Display(std::string(16, ' ') + "Would you like to see the Top Ten List? [Y/n] > ", pc::kYellow,
+          pc::kBlack, 0, 0, 11, 1, 0, 0, 0);
   GetInput(1, 0);
   if (UCase(door.inputText) == "N") return;
 
   if (!ReadBulletinName()) {
     Output(2);
-    Display("Sorry, couldn't find the Top Ten List!", 12, 0, 0, 1, 0, 0, 1, 1, 0);
+    Display("Sorry, couldn't find the Top Ten List!", pc::kLightRed, pc::kBlack, 0, 1, 0, 0, 1, 1,
+            0);
     PressEnter();
     return;
   }
 
   ClrScrn();
-  constexpr int kColours[kBulletinLines + 1] = {0,  15, 10, 14, 12, 11, 11, 11,
-                                                11, 11, 11, 11, 11, 11, 14};
+  // Line by line (from 1): the two headings, the rule, the first place, the
+  // other nine, the closing rule.
+  constexpr int kColours[kBulletinLines + 1] = {
+      pc::kBlack,     pc::kWhite,     pc::kLightGreen, pc::kYellow,    pc::kLightRed,
+      pc::kLightCyan, pc::kLightCyan, pc::kLightCyan,  pc::kLightCyan, pc::kLightCyan,
+      pc::kLightCyan, pc::kLightCyan, pc::kLightCyan,  pc::kLightCyan, pc::kYellow};
   std::vector<std::string> lines;
   for (size_t at = 0; at < door.bulletinWritten.size();) {
     const size_t end = door.bulletinWritten.find("\r\n", at);
@@ -368,7 +376,7 @@ void ViewTopTen() {
   }
   if (lines.size() < kBulletinLines) RaiseError(kInputPastEnd);
   for (int line = 1; line <= kBulletinLines; ++line) {
-    Display(lines[static_cast<size_t>(line - 1)], kColours[line], 0, 0, 0, 0, 0, 1, 0, 0);
+    Display(lines[static_cast<size_t>(line - 1)], kColours[line], pc::kBlack, 0, 0, 0, 0, 1, 0, 0);
   }
   PressEnter();
 }

@@ -18,11 +18,6 @@ namespace {
 // the clock before the start's minute).
 constexpr double kStepSeconds = 30;
 
-int MinutesOfDay() {
-  const std::string now = TimeText();
-  return std::stoi(now.substr(0, 2)) * 60 + std::stoi(now.substr(3, 2));
-}
-
 int WrapDay(int minutes) { return ((minutes % 1440) + 1440) % 1440; }
 
 void FollowClockSteps() {
@@ -40,7 +35,7 @@ void FollowClockSteps() {
   door.callTimeMinutes = static_cast<int16_t>(WrapDay(door.callTimeMinutes + minutes));
   // Whole minutes of a step that was not whole can put the start a minute
   // past now, which would read as a day gone.
-  const int now = MinutesOfDay();
+  const int now = MinutesSinceMidnight();
   if (WrapDay(door.startMinutes - now) == 1) door.startMinutes = static_cast<int16_t>(now);
 }
 
@@ -48,7 +43,7 @@ void FollowClockSteps() {
 
 void ComputeTimeLeft() {
   FollowClockSteps();
-  int minutes = MinutesOfDay();
+  int minutes = MinutesSinceMidnight();
   if (minutes < door.startMinutes) minutes += 1440;
   door.nowMinutes = static_cast<int16_t>(minutes);
   door.elapsedMinutes = static_cast<int16_t>(door.nowMinutes - door.startMinutes);
