@@ -26,7 +26,7 @@ Screen Numbered(int cursorRow, int cursorCol = 5) {
   s.Print("status 25" + std::string(70, ':') + "!");
   s.SetWindow(1, 23);
   s.SetColors(7, 0);
-  s.Locate(cursorRow, cursorCol);
+  s.SetCursorRaw(cursorRow, cursorCol, false);  // rows 24 and 25 too, as while they are drawn
   return s;
 }
 
