@@ -17,7 +17,7 @@
 
 #include "platform/console_socket.h"
 #include "platform/console_wire.h"
-#include "platform/cp437.h"
+#include "term/cp437.h"
 #include "term/console_view.h"
 
 namespace {

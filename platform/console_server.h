@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "platform/console_wire.h"
-#include "platform/keys.h"
-#include "platform/screen.h"
+#include "term/keys.h"
+#include "term/screen.h"
 
 class ConsoleServer {
  public:

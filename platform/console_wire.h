@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/keys.h"
-#include "platform/screen.h"
+#include "term/keys.h"
+#include "term/screen.h"
 
 namespace wire {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/screen.h"
+#include "term/screen.h"
 
 struct TermSize {
   int rows = Screen::kRows;

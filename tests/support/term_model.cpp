@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "platform/cp437.h"
+#include "term/cp437.h"
 
 TermModel::TermModel(int rows, int cols) : rows_(rows), cols_(cols) {
   cells_.assign(static_cast<size_t>(rows * cols), Cell{});
