@@ -17,8 +17,8 @@
 
 #include "platform/console_socket.h"
 #include "platform/console_wire.h"
-#include "term/cp437.h"
 #include "term/console_view.h"
+#include "term/cp437.h"
 
 namespace {
 
@@ -132,9 +132,7 @@ Found Connect(const std::string& name) {
 // The terminal in raw mode while attached, and back.
 class Terminal {
  public:
-  Terminal() {
-    tty_ = isatty(0) && isatty(1) && tcgetattr(0, &saved_) == 0;
-  }
+  Terminal() { tty_ = isatty(0) && isatty(1) && tcgetattr(0, &saved_) == 0; }
   ~Terminal() { Leave(); }
   void Enter() {
     if (tty_) {
@@ -199,7 +197,8 @@ void RunShell(int sock, wire::Reader& reader, Terminal& terminal) {
       const ssize_t n = recv(sock, bytes, sizeof bytes, MSG_DONTWAIT);
       if (n > 0) reader.Feed(std::string_view(bytes, static_cast<size_t>(n)));
       bool end = n == 0;
-      while (reader.Next(m)) end = end || m.type == wire::Type::kShellEnd || m.type == wire::Type::kBye;
+      while (reader.Next(m))
+        end = end || m.type == wire::Type::kShellEnd || m.type == wire::Type::kBye;
       if (end) {
         // The call is over: the shell goes with it.
         kill(-pid, SIGHUP);
@@ -322,8 +321,7 @@ int AttachConsole(const std::string& config) {
             farewell = Shown(m.payload);
             running = false;
             break;
-          default:
-            break;
+          default: break;
         }
       }
       if (changed) draw();

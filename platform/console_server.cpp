@@ -28,7 +28,8 @@ std::string Printable(const std::string& text) {
 }
 
 void SendNow(int fd, const std::string& bytes) {
-  [[maybe_unused]] const ssize_t n = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  [[maybe_unused]] const ssize_t n =
+      send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
 }  // namespace
@@ -78,7 +79,8 @@ void ConsoleServer::Withdraw(const std::string& farewell) {
     listenFd_ = -1;
     // Only our own socket: a later door on this node may have replaced it.
     struct stat st {};
-    if (stat(path_.c_str(), &st) == 0 && st.st_dev == dev_ && st.st_ino == ino_) unlink(path_.c_str());
+    if (stat(path_.c_str(), &st) == 0 && st.st_dev == dev_ && st.st_ino == ino_)
+      unlink(path_.c_str());
   }
 }
 
@@ -137,8 +139,8 @@ void ConsoleServer::ServePending(Connection& c) {
     } else if (Attached() || !holder_.empty()) {
       Answer(c, wire::Type::kBusy, Attached() ? attachedHolder_ : holder_);
     } else {
-      attachedHolder_ = UserName(c.uid) + " (process " + std::to_string(c.pid) + ") on " +
-                        Printable(m.payload);
+      attachedHolder_ =
+          UserName(c.uid) + " (process " + std::to_string(c.pid) + ") on " + Printable(m.payload);
       attached_ = std::move(c);
       c.fd = -1;
       outbox_ = wire::Encode(wire::Type::kWelcome);
@@ -156,17 +158,10 @@ void ConsoleServer::ServeAttached(std::vector<PcKey>& keys) {
   wire::Message m;
   while (Attached() && attached_.reader.Next(m)) {
     switch (m.type) {
-      case wire::Type::kKeys:
-        wire::DecodeKeys(m.payload, keys);
-        break;
-      case wire::Type::kDetach:
-        DropAttached();
-        break;
-      case wire::Type::kShellDone:
-        shell_ = false;
-        break;
-      default:
-        break;
+      case wire::Type::kKeys: wire::DecodeKeys(m.payload, keys); break;
+      case wire::Type::kDetach: DropAttached(); break;
+      case wire::Type::kShellDone: shell_ = false; break;
+      default: break;
     }
   }
   // A console that went away leaves the door as a vanished terminal does.
@@ -215,7 +210,8 @@ void ConsoleServer::Refresh(const Screen& screen) {
 void ConsoleServer::Flush() {
   for (int round = 0; round < 2 && Attached(); ++round) {
     while (!outbox_.empty()) {
-      const ssize_t n = send(attached_.fd, outbox_.data(), outbox_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      const ssize_t n =
+          send(attached_.fd, outbox_.data(), outbox_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;  // the rest when it reads
       if (n <= 0) {
@@ -229,7 +225,8 @@ void ConsoleServer::Flush() {
     if (shell_ || !haveLatest_) return;
     const bool same = shownValid_ && shown_ == latest_ && shown_.Row() == latest_.Row() &&
                       shown_.Col() == latest_.Col() &&
-                      shown_.CursorVisible() == latest_.CursorVisible() && bellsShown_ == latest_.Bells();
+                      shown_.CursorVisible() == latest_.CursorVisible() &&
+                      bellsShown_ == latest_.Bells();
     if (same) return;
     outbox_ = wire::Encode(wire::Type::kScreen,
                            wire::EncodeScreen(shownValid_ ? &shown_ : nullptr, latest_,

@@ -10,11 +10,19 @@ constexpr size_t kHeader = 4;
 
 bool KnownType(uint8_t b) {
   switch (static_cast<Type>(b)) {
-    case Type::kAttach: case Type::kQuery: case Type::kKeys: case Type::kDetach:
-    case Type::kShellDone: case Type::kWelcome: case Type::kBusy: case Type::kRefused:
-    case Type::kInfo: case Type::kScreen: case Type::kShell: case Type::kShellEnd:
-    case Type::kBye:
-      return true;
+    case Type::kAttach:
+    case Type::kQuery:
+    case Type::kKeys:
+    case Type::kDetach:
+    case Type::kShellDone:
+    case Type::kWelcome:
+    case Type::kBusy:
+    case Type::kRefused:
+    case Type::kInfo:
+    case Type::kScreen:
+    case Type::kShell:
+    case Type::kShellEnd:
+    case Type::kBye: return true;
   }
   return false;
 }

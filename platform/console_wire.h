@@ -22,14 +22,14 @@ enum class Type : uint8_t {
   kDetach = 'D',     // the console lets go; the call goes on
   kShellDone = 'E',  // the shell the door asked for has ended
   // From the door.
-  kWelcome = 'W',  // attached; the whole screen follows
-  kBusy = 'B',     // text: who holds the console
-  kRefused = 'R',  // text: why this peer may not attach
-  kInfo = 'I',     // the door's Info
-  kScreen = 'S',   // changed cells, the cursor and bells to ring
-  kShell = 'X',    // run a shell in the attached terminal now
-  kShellEnd = 'Z', // the call ended: end that shell
-  kBye = 'Q',      // text: the door ends
+  kWelcome = 'W',   // attached; the whole screen follows
+  kBusy = 'B',      // text: who holds the console
+  kRefused = 'R',   // text: why this peer may not attach
+  kInfo = 'I',      // the door's Info
+  kScreen = 'S',    // changed cells, the cursor and bells to ring
+  kShell = 'X',     // run a shell in the attached terminal now
+  kShellEnd = 'Z',  // the call ended: end that shell
+  kBye = 'Q',       // text: the door ends
 };
 
 // Nothing either side sends comes near this; more is a broken stream.

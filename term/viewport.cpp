@@ -64,7 +64,8 @@ Frame Viewport::Map(const Screen& screen, TermSize size) {
   frame.cursorRow = 0;
   for (int r = 1; r <= frame.rows; ++r) {
     for (int c = 1; c <= frame.cols; ++c) {
-      frame.cells[static_cast<size_t>((r - 1) * frame.cols + (c - 1))] = screen.At(source[r - 1], c);
+      frame.cells[static_cast<size_t>((r - 1) * frame.cols + (c - 1))] =
+          screen.At(source[r - 1], c);
     }
     if (source[r - 1] == cursor) frame.cursorRow = r;
   }
@@ -105,8 +106,8 @@ std::string RenderFrame(const Frame* previous, const Frame& next) {
   }
 
   const bool drew = !out.empty();
-  const bool moved = !previous || previous->cursorRow != next.cursorRow ||
-                     previous->cursorCol != next.cursorCol;
+  const bool moved =
+      !previous || previous->cursorRow != next.cursorRow || previous->cursorCol != next.cursorCol;
   if ((drew || moved) && (atRow != next.cursorRow || atCol != next.cursorCol)) {
     AppendCup(out, next.cursorRow, next.cursorCol);
   }

@@ -44,7 +44,8 @@ class Peer {
   bool Connected() const { return fd_ >= 0; }
   void Send(Type type, std::string_view payload = {}) {
     const std::string bytes = wire::Encode(type, payload);
-    ASSERT_EQ(send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+    ASSERT_EQ(send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(bytes.size()));
   }
   void Close() {
     if (fd_ >= 0) close(fd_);
@@ -175,7 +176,8 @@ TEST_F(ConsoleServerTest, ASecondAttachIsToldWhoHoldsTheConsole) {
   Message m;
   ASSERT_TRUE(second.Next(m));
   ASSERT_EQ(m.type, Type::kBusy);
-  EXPECT_EQ(m.payload, UserName(geteuid()) + " (process " + std::to_string(getpid()) + ") on /dev/pts/7");
+  EXPECT_EQ(m.payload,
+            UserName(geteuid()) + " (process " + std::to_string(getpid()) + ") on /dev/pts/7");
   EXPECT_FALSE(second.Next(m)) << "the door closes the refused connection";
   EXPECT_TRUE(door.Attached()) << "the first console keeps it";
 
@@ -239,7 +241,8 @@ TEST_F(ConsoleServerTest, APeerOfAnotherUserIsRefused) {
     char bytes[512];
     ssize_t got = 0;
     std::string all;
-    while ((got = recv(fd, bytes, sizeof bytes, 0)) > 0) all.append(bytes, static_cast<size_t>(got));
+    while ((got = recv(fd, bytes, sizeof bytes, 0)) > 0)
+      all.append(bytes, static_cast<size_t>(got));
     [[maybe_unused]] const ssize_t n = write(report[1], all.data(), all.size());
     _exit(0);
   }
@@ -280,7 +283,8 @@ TEST_F(ConsoleServerTest, TheShellRunsAtTheConsoleAndAVanishedConsoleEndsIt) {
   EXPECT_FALSE(door.ShellOver());
   Message m;
   ASSERT_TRUE(console.Until(Type::kShell, m));
-  EXPECT_EQ(console.mirror.RowText(3), "before the shell") << "the screen goes out before the shell";
+  EXPECT_EQ(console.mirror.RowText(3), "before the shell")
+      << "the screen goes out before the shell";
   // While the shell runs nothing is drawn over it.
   door.Refresh(DoorScreen("drawn during the shell"));
   console.Send(Type::kShellDone);
@@ -311,7 +315,8 @@ TEST_F(ConsoleServerTest, AStalledConsoleNeverHoldsTheDoorAndGetsTheNewestScreen
     screen.SetColors(i % 16, (i / 16) % 8);
     for (int r = 1; r <= 23; ++r) {
       screen.Locate(r, 1);
-      screen.Print("screen " + std::to_string(i) + std::string(60, static_cast<char>('a' + i % 26)));
+      screen.Print("screen " + std::to_string(i) +
+                   std::string(60, static_cast<char>('a' + i % 26)));
     }
     door.Refresh(screen);
   }
@@ -376,7 +381,8 @@ TEST(ConsoleSocket, NamesDifferPerConfigurationAndStayStable) {
   EXPECT_NE(ConsoleSocketName("/srv/door/NODE1.CFG"), ConsoleSocketName("/srv/door/NODE2.CFG"));
   EXPECT_EQ(ConsoleSocketDir(1000), "/tmp/zelkvon-1000");
   // A relative name means the file in the current directory.
-  EXPECT_EQ(AbsoluteConfigPath("NO-SUCH.CFG"), std::filesystem::current_path().string() + "/NO-SUCH.CFG");
+  EXPECT_EQ(AbsoluteConfigPath("NO-SUCH.CFG"),
+            std::filesystem::current_path().string() + "/NO-SUCH.CFG");
 }
 
 }  // namespace

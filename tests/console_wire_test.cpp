@@ -12,12 +12,15 @@ using wire::Message;
 using wire::Type;
 
 TEST(ConsoleWire, MessagesSurviveAnySplitOfTheStream) {
-  const std::vector<Message> sent = {
-      {Type::kAttach, "/dev/pts/3"}, {Type::kKeys, std::string("\0\x48\0", 3)}, {Type::kDetach, ""},
-      {Type::kScreen, std::string(3000, 'x')}, {Type::kBye, "The door has ended."}};
+  const std::vector<Message> sent = {{Type::kAttach, "/dev/pts/3"},
+                                     {Type::kKeys, std::string("\0\x48\0", 3)},
+                                     {Type::kDetach, ""},
+                                     {Type::kScreen, std::string(3000, 'x')},
+                                     {Type::kBye, "The door has ended."}};
   std::string stream;
   for (const Message& m : sent) stream += wire::Encode(m.type, m.payload);
-  for (const size_t chunk : {size_t{1}, size_t{3}, size_t{4}, size_t{5}, size_t{1000}, stream.size()}) {
+  for (const size_t chunk :
+       {size_t{1}, size_t{3}, size_t{4}, size_t{5}, size_t{1000}, stream.size()}) {
     SCOPED_TRACE("chunks of " + std::to_string(chunk));
     wire::Reader reader;
     std::vector<Message> got;
@@ -42,7 +45,8 @@ TEST(ConsoleWire, ABrokenStreamIsRefusedAtOnceAndForGood) {
   const Case cases[] = {
       {"unknown type", std::string("?\0\0\0", 4)},
       {"payload longer than any message", std::string("S\x01\x00\x01", 4)},
-      {"bad header after a good message", wire::Encode(Type::kDetach) + std::string("\x01\0\0\0", 4)},
+      {"bad header after a good message",
+       wire::Encode(Type::kDetach) + std::string("\x01\0\0\0", 4)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -129,7 +133,8 @@ TEST(ConsoleWire, KeysAndListingsRoundTripAndRefuseDamage) {
   EXPECT_EQ(got, keys);
   EXPECT_FALSE(wire::DecodeKeys("abcd", got)) << "not whole keys";
 
-  const wire::Info info{3, std::string("JO\x1b[2JHN \x82", 10), -5, "/srv/door", "/srv/door/NODE3.CFG"};
+  const wire::Info info{3, std::string("JO\x1b[2JHN \x82", 10), -5, "/srv/door",
+                        "/srv/door/NODE3.CFG"};
   wire::Info back;
   ASSERT_TRUE(wire::DecodeInfo(wire::EncodeInfo(info), back));
   EXPECT_EQ(back, info);

@@ -16,7 +16,8 @@ Screen Numbered(int cursorRow, int cursorCol = 5) {
   Screen s;
   for (int r = 1; r <= 23; ++r) {
     s.Locate(r, 1);
-    s.Print("text row " + std::to_string(r) + " " + std::string(60, 'a' + static_cast<char>(r % 26)));
+    s.Print("text row " + std::to_string(r) + " " +
+            std::string(60, 'a' + static_cast<char>(r % 26)));
   }
   s.SetWindow(1, 25);
   s.SetColors(0, 7);
@@ -101,9 +102,17 @@ TEST(Viewport, TextRowsScrollOnlyToKeepTheCursorInView) {
     int top;
   };
   // 20 rows: 18 text rows in view.
-  const Step steps[] = {{1, 1}, {18, 1}, {19, 2}, {23, 6}, {10, 6}, {6, 6}, {5, 5}, {1, 1},
+  const Step steps[] = {{1, 1},
+                        {18, 1},
+                        {19, 2},
+                        {23, 6},
+                        {10, 6},
+                        {6, 6},
+                        {5, 5},
+                        {1, 1},
                         // A cursor on a status row (while they are drawn) moves nothing.
-                        {24, 1}, {25, 1}};
+                        {24, 1},
+                        {25, 1}};
   Viewport viewport;
   for (const Step& step : steps) {
     SCOPED_TRACE("cursor row " + std::to_string(step.cursorRow));
@@ -133,7 +142,8 @@ TEST(ConsoleView, UpdatesAndResizesKeepTheTerminalExact) {
       s.SetColors(static_cast<int>(random() % 16), static_cast<int>(random() % 8));
       s.Print(std::string(1 + random() % 30, static_cast<char>('A' + random() % 26)));
       if (random() % 4 == 0) s.NewLine();
-      if (random() % 10 == 0) s.Locate(static_cast<int>(1 + random() % 23), static_cast<int>(1 + random() % 80));
+      if (random() % 10 == 0)
+        s.Locate(static_cast<int>(1 + random() % 23), static_cast<int>(1 + random() % 80));
       term.Feed(view.Draw(s));
       const Frame& shown = view.Shown();
       ASSERT_TRUE(term.faults().empty()) << term.faults().front();
@@ -192,10 +202,27 @@ TEST(ConsoleInputBytes, ControlKeysTheConsoleKeeps) {
   const PcKey up{0, scan::kUp, 0};
   const Case cases[] = {
       {"plain keys", "ab", true, {a, b}, false, false},
-      {"ctrl-l redraws and is not a key", "a\x0c" "b", true, {a, b}, true, false},
+      {"ctrl-l redraws and is not a key",
+       "a\x0c"
+       "b",
+       true,
+       {a, b},
+       true,
+       false},
       {"ctrl-l between escape sequences", "\x1b[A\x0c\x1b[A", true, {up, up}, true, false},
-      {"ctrl-] detaches; what follows is not taken", "a\x1d" "b", true, {a}, false, true},
-      {"ctrl-] on the door's own terminal is a key", "a\x1d", false, {a, PcKey{0x1d, 0, 0}}, false, false},
+      {"ctrl-] detaches; what follows is not taken",
+       "a\x1d"
+       "b",
+       true,
+       {a},
+       false,
+       true},
+      {"ctrl-] on the door's own terminal is a key",
+       "a\x1d",
+       false,
+       {a, PcKey{0x1d, 0, 0}},
+       false,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

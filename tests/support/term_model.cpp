@@ -58,7 +58,8 @@ void TermModel::Feed(std::string_view input) {
         return;
       }
       char32_t cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-      for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
+      for (size_t k = 1; k < len; ++k)
+        cp = (cp << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
       Glyph(cp);
       i += len;
     }
@@ -87,11 +88,16 @@ void TermModel::Csi(const std::string& params, char final) {
     constexpr int kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     int fg = -1, bg = -1, blink = 0;
     for (size_t k = 1; k < n.size(); ++k) {
-      if (n[k] >= 30 && n[k] <= 37) fg = kAnsiToPc[n[k] - 30];
-      else if (n[k] >= 90 && n[k] <= 97) fg = 8 + kAnsiToPc[n[k] - 90];
-      else if (n[k] >= 40 && n[k] <= 47) bg = kAnsiToPc[n[k] - 40];
-      else if (n[k] == 5) blink = 0x80;
-      else faults_.push_back("unexpected SGR " + params);
+      if (n[k] >= 30 && n[k] <= 37)
+        fg = kAnsiToPc[n[k] - 30];
+      else if (n[k] >= 90 && n[k] <= 97)
+        fg = 8 + kAnsiToPc[n[k] - 90];
+      else if (n[k] >= 40 && n[k] <= 47)
+        bg = kAnsiToPc[n[k] - 40];
+      else if (n[k] == 5)
+        blink = 0x80;
+      else
+        faults_.push_back("unexpected SGR " + params);
     }
     if (fg < 0 || bg < 0) faults_.push_back("SGR without both colours");
     attr_ = (fg & 15) | ((bg & 7) << 4) | blink;
@@ -113,6 +119,7 @@ void TermModel::Glyph(char32_t cp) {
     return;
   }
   if (attr_ < 0) faults_.push_back("glyph before any SGR");
-  cells_[static_cast<size_t>((row_ - 1) * cols_ + (col_ - 1))] = Cell{ch, static_cast<uint8_t>(attr_)};
+  cells_[static_cast<size_t>((row_ - 1) * cols_ + (col_ - 1))] =
+      Cell{ch, static_cast<uint8_t>(attr_)};
   ++col_;  // past the last column the position is unknown, as with autowrap off
 }
