@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <vector>
 
+#include "platform/console_server.h"
 #include "platform/linux_services.h"
 #include "platform/signals.h"
 
@@ -41,10 +43,34 @@ void EndShell(pid_t pid) {
   waitpid(pid, &status, 0);
 }
 
+// The shell runs in the attached console's terminal, started and ended by
+// that side; the door waits for it as for a shell of its own.
+void RunAtAttachedConsole(ConsoleServer& server, LinuxSerialPort& port) {
+  if (!server.StartShell()) return;
+  std::vector<pollfd> fds;
+  while (!server.ShellOver()) {
+    if (HangupSignalled() || port.CarrierLost()) {
+      server.EndShell();
+      return;
+    }
+    fds.clear();
+    fds.push_back({SignalFd(), POLLIN, 0});
+    if (port.IsOpen()) fds.push_back({port.InputFd(), 0, 0});
+    server.AddPollFds(fds);
+    poll(fds.data(), static_cast<nfds_t>(fds.size()), port.HasModemLines() ? 100 : -1);
+    DrainSignalFd();
+    std::vector<PcKey> keys;  // none come while the shell has the terminal
+    server.Service(keys);
+  }
+}
+
 }  // namespace
 
 void LinuxShell::Run() {
-  if (!console_.Attached()) return;
+  if (!console_.Attached()) {
+    if (ConsoleServer* server = console_.Server()) RunAtAttachedConsole(*server, port_);
+    return;
+  }
   const char* shell = std::getenv("SHELL");
   if (!shell || !*shell) shell = "/bin/sh";
   console_.Suspend();

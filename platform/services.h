@@ -4,6 +4,7 @@
 // so a test can swap every one of them.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -56,6 +57,8 @@ class Console {
   // The terminal in its normal mode for a shell, and back.
   virtual void Suspend() = 0;
   virtual void Resume() = 0;
+  // The call as a list of running doors shows it.
+  virtual void Describe(int /*node*/, const std::string& /*caller*/, int /*timeLeft*/) {}
 };
 
 class Shell {
