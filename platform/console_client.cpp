@@ -186,25 +186,32 @@ void RunShell(int sock, wire::Reader& reader, Terminal& terminal) {
     signal(SIGTTOU, SIG_IGN);
     tcsetpgrp(0, pid);
     bool ending = false;
+    bool doorGone = false;
+    int waited = 0;
     int status = 0;
     while (waitpid(pid, &status, WNOHANG) != pid) {
-      pollfd fds[2] = {{signalPipe[0], POLLIN, 0}, {sock, POLLIN, 0}};
-      poll(fds, ending ? 1 : 2, ending ? 100 : -1);
-      DrainSignals();
-      if (ending || !(fds[1].revents & (POLLIN | POLLHUP))) continue;
       wire::Message m;
+      while (!ending && reader.Next(m)) {
+        if (m.type == wire::Type::kShellEnd || m.type == wire::Type::kBye) {
+          // The call is over: the shell goes with it.
+          kill(-pid, SIGHUP);
+          kill(pid, SIGHUP);
+          ending = true;
+        }
+      }
+      if (ending && ++waited > 20) {
+        kill(-pid, SIGKILL);
+        kill(pid, SIGKILL);
+      }
+      pollfd fds[2] = {{signalPipe[0], POLLIN, 0}, {sock, POLLIN, 0}};
+      poll(fds, ending || doorGone ? 1 : 2, ending ? 100 : -1);
+      DrainSignals();
+      if (ending || doorGone || !(fds[1].revents & (POLLIN | POLLHUP))) continue;
       char bytes[4096];
       const ssize_t n = recv(sock, bytes, sizeof bytes, MSG_DONTWAIT);
       if (n > 0) reader.Feed(std::string_view(bytes, static_cast<size_t>(n)));
-      bool end = n == 0;
-      while (reader.Next(m))
-        end = end || m.type == wire::Type::kShellEnd || m.type == wire::Type::kBye;
-      if (end) {
-        // The call is over: the shell goes with it.
-        kill(-pid, SIGHUP);
-        kill(pid, SIGHUP);
-        ending = true;
-      }
+      // A door that died leaves the sysop's shell to end as the sysop likes.
+      if (n == 0) doorGone = true;
     }
     tcsetpgrp(0, getpgrp());
     signal(SIGTTOU, SIG_DFL);
@@ -264,7 +271,32 @@ int AttachConsole(const std::string& config) {
   const auto draw = [&] {
     if (haveScreen) WriteAll(1, view.Draw(mirror));
   };
-  for (bool running = true; running;) {
+  bool running = true;
+  // Every message already received, those that came with the welcome included.
+  const auto handleMessages = [&] {
+    bool changed = false;
+    while (running && reader.Next(m)) {
+      switch (m.type) {
+        case wire::Type::kScreen:
+          changed = wire::ApplyScreen(m.payload, mirror) || changed;
+          haveScreen = true;
+          break;
+        case wire::Type::kShell:
+          RunShell(sock, reader, terminal);
+          view.SetSize(terminal.Size());
+          changed = true;
+          break;
+        case wire::Type::kBye:
+          farewell = Shown(m.payload);
+          running = false;
+          break;
+        default: break;
+      }
+    }
+    if (changed) draw();
+  };
+  handleMessages();
+  while (running) {
     pollfd fds[3] = {{0, POLLIN, 0}, {sock, POLLIN, 0}, {signalPipe[0], POLLIN, 0}};
     const int ready = poll(fds, 3, decoder.Pending() ? kEscapeWaitMs : -1);
     DrainSignals();
@@ -305,26 +337,7 @@ int AttachConsole(const std::string& config) {
         status = 1;
         break;
       }
-      bool changed = false;
-      while (running && reader.Next(m)) {
-        switch (m.type) {
-          case wire::Type::kScreen:
-            changed = wire::ApplyScreen(m.payload, mirror) || changed;
-            haveScreen = true;
-            break;
-          case wire::Type::kShell:
-            RunShell(sock, reader, terminal);
-            view.SetSize(terminal.Size());
-            changed = true;
-            break;
-          case wire::Type::kBye:
-            farewell = Shown(m.payload);
-            running = false;
-            break;
-          default: break;
-        }
-      }
-      if (changed) draw();
+      handleMessages();
     }
   }
   terminal.Leave();

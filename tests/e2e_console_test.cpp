@@ -101,7 +101,7 @@ TEST_F(EndToEndConsole, ASysopAttachesToADoorOnStdioDetachesAndComesBack) {
   }
 
   auto console = std::make_unique<PtyConsole>(files.Path(""), std::vector<std::string>{config});
-  ASSERT_TRUE(console->RowStarts(24, kStatusTop)) << Dump(console->screen);
+  ASSERT_TRUE(console->RowStarts(24, kStatusTop)) << Dump(console->screen) << console->output();
   EXPECT_TRUE(console->Until([&] {
     return console->screen.RowText(22).find(kMenu) != std::string::npos;
   })) << Dump(console->screen);
@@ -152,7 +152,7 @@ TEST_F(EndToEndConsole, ASysopAttachesToADoorOnStdioDetachesAndComesBack) {
 
   // A re-attach shows the screen as it is now, row for row.
   PtyConsole again(files.Path(""), {config});
-  ASSERT_TRUE(again.RowStarts(24, kStatusTop)) << Dump(again.screen);
+  ASSERT_TRUE(again.RowStarts(24, kStatusTop)) << Dump(again.screen) << again.output();
   EXPECT_TRUE(again.Until([&] {
     caller = PaintCallerScreen(run.received());
     for (int row = 1; row <= 23; ++row) {
