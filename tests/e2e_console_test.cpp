@@ -235,4 +235,57 @@ TEST_F(EndToEndConsole, ADoorOnAShortTerminalKeepsItsStatusRowsThroughResizes) {
   EXPECT_EQ(run.WaitExit(10), 0);
 }
 
+// F5 at an attached console runs the shell in that terminal; a console
+// killed in a chat leaves the door as a vanished terminal does, and the next
+// console finds the chat where it is.
+TEST_F(EndToEndConsole, TheShellRunsAtTheConsoleAndAConsoleThatVanishesInAChat) {
+  PtyDoor run(PtyDoor::For(files.Path(""), config, PtyDoor::Line::kStdio));
+  Screen caller;
+  ASSERT_TRUE(CallerScreen(
+      run, [](const Screen& s) { return s.RowText(22).find(kMenu) != std::string::npos; }, caller))
+      << run.received();
+  auto console = std::make_unique<PtyConsole>(files.Path(""), std::vector<std::string>{config});
+  ASSERT_TRUE(console->RowStarts(24, kStatusTop)) << Dump(console->screen) << console->output();
+
+  const size_t shellFrom = run.received().size();
+  console->Send(term::kF5);
+  ASSERT_TRUE(CallerSees(run, "Sysop has exited to DOS ...", shellFrom));
+  ASSERT_TRUE(
+      console->Until([&] { return console->output().find("\x1b[2J\x1b[H") != std::string::npos; }));
+  console->Send("echo shell-$((6*7))\r");
+  // Bytes that beat the mode change to the terminal wait for the next Enter.
+  bool answered =
+      console->Until([&] { return console->output().find("shell-42") != std::string::npos; }, 3);
+  for (int retry = 0; retry < 3 && !answered; ++retry) {
+    console->Send("\r");
+    answered =
+        console->Until([&] { return console->output().find("shell-42") != std::string::npos; }, 3);
+  }
+  ASSERT_TRUE(answered) << console->output();
+  console->Send("exit\r");
+  ASSERT_TRUE(CallerSees(run, "I'm back. Thanks for waiting!", shellFrom));
+  EXPECT_TRUE(console->RowStarts(3, std::string(24, ' ') + "I'm back. Thanks for waiting!"))
+      << Dump(console->screen);
+  EXPECT_TRUE(console->RowStarts(24, kStatusTop)) << Dump(console->screen);
+
+  // A chat, and the console is killed in the middle of it.
+  const size_t chatFrom = run.received().size();
+  console->Send(term::kF10);
+  ASSERT_TRUE(CallerSees(run, "Sysop CHAT active at ", chatFrom));
+  ASSERT_TRUE(console->RowStarts(1, "Sysop CHAT active at ")) << Dump(console->screen);
+  console.reset();  // SIGKILL: no detach, the socket just closes
+  run.Send("anyone there?\r");
+  ASSERT_TRUE(CallerSees(run, "anyone there?", chatFrom));
+
+  PtyConsole again(files.Path(""), {config});
+  ASSERT_TRUE(again.RowStarts(3, "anyone there?")) << Dump(again.screen) << again.output();
+  EXPECT_TRUE(again.screen.RowText(1).rfind("Sysop CHAT active at ", 0) == 0) << Dump(again.screen);
+  again.Send(term::kEsc);
+  ASSERT_TRUE(CallerSees(run, "Sysop CHAT ended at ", chatFrom));
+  again.Send(term::kF8);
+  EXPECT_EQ(run.WaitExit(10), 0);
+  EXPECT_EQ(again.WaitExit(), 0);
+  EXPECT_FALSE(files.Exists("JAMBIK.ERR"));
+}
+
 }  // namespace
