@@ -18,6 +18,7 @@ int FuzzDorinfo(const uint8_t* data, size_t size);
 int FuzzPcboard(const uint8_t* data, size_t size);
 int FuzzTopTen(const uint8_t* data, size_t size);
 int FuzzShowFile(const uint8_t* data, size_t size);
+int FuzzConsoleWire(const uint8_t* data, size_t size);
 
 namespace {
 
@@ -25,9 +26,11 @@ using Target = int (*)(const uint8_t*, size_t);
 
 const std::map<std::string, Target>& Targets() {
   static const std::map<std::string, Target> targets = {
-      {"keys", FuzzKeys},        {"ansi", FuzzAnsi},         {"get_input", FuzzGetInput},
-      {"door_sys", FuzzDoorSys}, {"callinfo", FuzzCallinfo}, {"dorinfo", FuzzDorinfo},
-      {"pcboard", FuzzPcboard},  {"top_ten", FuzzTopTen},    {"show_file", FuzzShowFile},
+      {"keys", FuzzKeys},          {"ansi", FuzzAnsi},
+      {"get_input", FuzzGetInput}, {"door_sys", FuzzDoorSys},
+      {"callinfo", FuzzCallinfo},  {"dorinfo", FuzzDorinfo},
+      {"pcboard", FuzzPcboard},    {"top_ten", FuzzTopTen},
+      {"show_file", FuzzShowFile}, {"console_wire", FuzzConsoleWire},
   };
   return targets;
 }
