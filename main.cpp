@@ -64,6 +64,7 @@ int main(int argc, char** argv) {
   }
   RefreshConsole();
   consoleServer.Withdraw("The door has ended the call.");
+  console.Serve(nullptr);
   FileAbandonAll();
   console.Detach();
   port.Release();

@@ -1,5 +1,7 @@
 #include "term/console_view.h"
 
+#include <utility>
+
 void ConsoleView::SetSize(TermSize size) {
   if (size.rows < 1 || size.cols < 1) size = TermSize{};
   size_ = size;
@@ -7,13 +9,13 @@ void ConsoleView::SetSize(TermSize size) {
 }
 
 std::string ConsoleView::Draw(const Screen& screen) {
-  const Frame next = viewport_.Map(screen, size_);
-  std::string out = RenderFrame(haveShown_ ? &shown_ : nullptr, next);
+  viewport_.Map(screen, size_, next_);
+  std::string out = RenderFrame(haveShown_ ? &shown_ : nullptr, next_);
   // A new screen (a reset) starts its bells from nought again.
   if (screen.Bells() < bellsRung_) bellsRung_ = 0;
   out += BellBytes(screen.Bells() - bellsRung_);
   bellsRung_ = screen.Bells();
-  shown_ = next;
+  std::swap(shown_, next_);  // the old frame's storage is reused next time
   haveShown_ = true;
   return out;
 }

@@ -28,6 +28,7 @@ class ConsoleView {
   TermSize size_;
   Viewport viewport_;
   Frame shown_;
+  Frame next_;
   bool haveShown_ = false;
   int bellsRung_ = 0;
 };

@@ -1,7 +1,7 @@
 #include "term/viewport.h"
 
 #include <algorithm>
-#include <vector>
+#include <array>
 
 namespace {
 constexpr int kTextRows = 23;  // rows 24 and 25 are the status rows
@@ -9,12 +9,17 @@ constexpr int kTextRows = 23;  // rows 24 and 25 are the status rows
 
 Frame Viewport::Map(const Screen& screen, TermSize size) {
   Frame frame;
+  Map(screen, size, frame);
+  return frame;
+}
+
+void Viewport::Map(const Screen& screen, TermSize size, Frame& frame) {
   frame.rows = std::clamp(size.rows, 1, Screen::kRows);
   frame.cols = std::clamp(size.cols, 1, Screen::kCols);
   frame.cells.resize(static_cast<size_t>(frame.rows * frame.cols));
 
   // Terminal row r shows screen row source[r - 1].
-  std::vector<int> source(static_cast<size_t>(frame.rows));
+  std::array<int, Screen::kRows> source{};
   const int statusShown = std::min(frame.rows, Screen::kRows - kTextRows);
   const int textShown = frame.rows == Screen::kRows ? kTextRows : frame.rows - statusShown;
   const int cursor = screen.Row();
@@ -43,5 +48,4 @@ Frame Viewport::Map(const Screen& screen, TermSize size) {
     frame.cursorVisible = false;
   }
   frame.cursorCol = std::min(screen.Col(), frame.cols);
-  return frame;
 }

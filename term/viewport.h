@@ -19,6 +19,8 @@ class Viewport {
   // follows the cursor, so the caller's current line stays in view. Columns
   // past the terminal's last are cut, never wrapped.
   Frame Map(const Screen& screen, TermSize size);
+  // The same into `frame`, reusing its storage.
+  void Map(const Screen& screen, TermSize size, Frame& frame);
   // The first text row in view.
   int Top() const { return top_; }
 
