@@ -288,4 +288,39 @@ TEST_F(EndToEndConsole, TheShellRunsAtTheConsoleAndAConsoleThatVanishesInAChat) 
   EXPECT_FALSE(files.Exists("JAMBIK.ERR"));
 }
 
+// Only the door's own user and root may attach: both find a door that runs
+// as nobody; a third user is told who may.
+TEST_F(EndToEndConsole, TheDoorsOwnUserAndRootAttachAndOthersAreRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the door and consoles as other users";
+  constexpr uid_t kNobody = 65534;  // the door's user
+  constexpr uid_t kDaemon = 1;      // someone else
+  std::filesystem::permissions(files.Path(""), std::filesystem::perms::all);
+  PtyDoor::Options options = PtyDoor::For(files.Path(""), config, PtyDoor::Line::kStdio);
+  options.unprivileged = true;
+  PtyDoor run(options);
+  Screen caller;
+  ASSERT_TRUE(CallerScreen(
+      run, [](const Screen& s) { return s.RowText(22).find(kMenu) != std::string::npos; }, caller))
+      << run.received();
+
+  for (const uid_t user : {kNobody, uid_t{0}}) {
+    SCOPED_TRACE("uid " + std::to_string(user));
+    PtyConsole console(files.Path(""), {config}, 25, 80, user);
+    ASSERT_TRUE(console.RowStarts(24, kStatusTop)) << Dump(console.screen) << console.output();
+    console.Send("\x1d");
+    EXPECT_EQ(console.WaitExit(), 0);
+  }
+  PtyConsole other(files.Path(""), {config}, 25, 80, kDaemon);
+  EXPECT_EQ(other.WaitExit(), 1);
+  EXPECT_NE(other.output().find("Only a door's own user and root may attach to its console."),
+            std::string::npos)
+      << other.output();
+  PtyConsole list(files.Path(""), {}, 25, 80, kDaemon);
+  EXPECT_EQ(list.WaitExit(), 1);
+  EXPECT_NE(list.output().find("No door is running in "), std::string::npos) << list.output();
+
+  run.HangUp();
+  EXPECT_EQ(run.WaitExit(10), 0);
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include "tests/support/pty_console.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -22,7 +23,7 @@ double Now() {
 }  // namespace
 
 PtyConsole::PtyConsole(const std::string& dir, const std::vector<std::string>& arguments, int rows,
-                       int cols)
+                       int cols, uid_t runAs)
     : screen(rows, cols) {
   std::string slave;
   master_ = OpenPtyMaster(slave, rows, cols);
@@ -44,6 +45,9 @@ PtyConsole::PtyConsole(const std::string& dir, const std::vector<std::string>& a
     dup2(fd, 1);
     dup2(fd, 2);
     if (chdir(dir.c_str()) != 0) _exit(125);
+    if (runAs != 0 && geteuid() == 0) {
+      if (setgroups(0, nullptr) != 0 || setgid(runAs) != 0 || setuid(runAs) != 0) _exit(123);
+    }
     execv(argv[0], argv.data());
     _exit(127);
   }

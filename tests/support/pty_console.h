@@ -13,9 +13,10 @@
 
 class PtyConsole {
  public:
-  // Runs `zelkvon --console` with `arguments` in `dir`.
+  // Runs `zelkvon --console` with `arguments` in `dir`; as the user (and
+  // group) `runAs` when that is not 0 and the tests run as root.
   PtyConsole(const std::string& dir, const std::vector<std::string>& arguments, int rows = 25,
-             int cols = 80);
+             int cols = 80, uid_t runAs = 0);
   ~PtyConsole();
   PtyConsole(const PtyConsole&) = delete;
   PtyConsole& operator=(const PtyConsole&) = delete;
