@@ -10,7 +10,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +27,8 @@ namespace {
 constexpr int kEscapeWaitMs = 25;
 // How long the door may take to answer before it is given up on.
 constexpr int kAnswerMs = 5000;
+// How long a listing waits for the doors' answers, all asked at once.
+constexpr int kListMs = 3000;
 
 // Autowrap off, so the bottom-right cell never scrolls the terminal.
 constexpr const char* kStart = "\x1b[?7l\x1b[0m\x1b[2J";
@@ -355,29 +359,69 @@ int ListConsoles() {
       if (dir != dirs.front()) dirs.push_back(dir);
     }
   }
-  int listed = 0;
+  // Every door is asked at once: one in a pause answers a moment later,
+  // and one that never answers holds the list up no longer than kListMs.
+  struct Asked {
+    int fd;
+    wire::Reader reader;
+  };
+  std::vector<Asked> asked;
   for (const std::string& dir : dirs) {
     DIR* d = opendir(dir.c_str());
     if (!d) continue;
     while (dirent* entry = readdir(d)) {
       const std::string name = entry->d_name;
       if (name.size() < 5 || name.substr(name.size() - 5) != ".sock") continue;
-      const int sock = ConnectTo(dir + "/" + name);
-      if (sock < 0) continue;  // stale: its door was killed
-      Send(sock, wire::Type::kQuery);
-      wire::Reader reader;
-      wire::Message m;
-      wire::Info info;
-      const bool answered = Receive(sock, reader, m, kAnswerMs) && m.type == wire::Type::kInfo &&
-                            wire::DecodeInfo(m.payload, info);
-      close(sock);
-      const std::string configDir = info.config.substr(0, info.config.rfind('/'));
-      if (!answered || (info.directory != here && configDir != here)) continue;
-      std::printf("Node %d  %s  %d minutes left  %s\n", info.node, Shown(info.caller).c_str(),
-                  info.timeLeft, Shown(info.config).c_str());
-      ++listed;
+      const int sock = ConnectTo(dir + "/" + name, true);
+      if (sock < 0) continue;  // stale (its door was killed) or swamped
+      const std::string query = wire::Encode(wire::Type::kQuery);
+      if (send(sock, query.data(), query.size(), MSG_NOSIGNAL) !=
+          static_cast<ssize_t>(query.size())) {
+        close(sock);
+        continue;
+      }
+      asked.push_back({sock, {}});
     }
     closedir(d);
+  }
+  std::vector<wire::Info> doors;
+  const auto start = std::chrono::steady_clock::now();
+  while (!asked.empty()) {
+    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    if (spent.count() >= kListMs) break;
+    std::vector<pollfd> fds;
+    for (const Asked& a : asked) fds.push_back({a.fd, POLLIN, 0});
+    if (poll(fds.data(), fds.size(), static_cast<int>(kListMs - spent.count())) <= 0) break;
+    for (size_t i = 0; i < asked.size(); ++i) {
+      if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      char bytes[4096];
+      const ssize_t n = recv(asked[i].fd, bytes, sizeof bytes, MSG_DONTWAIT);
+      wire::Message m;
+      wire::Info info;
+      bool done = n <= 0 || !asked[i].reader.Feed(std::string_view(bytes, static_cast<size_t>(n)));
+      if (!done && asked[i].reader.Next(m)) {
+        if (m.type == wire::Type::kInfo && wire::DecodeInfo(m.payload, info)) doors.push_back(info);
+        done = true;
+      }
+      if (done) {
+        close(asked[i].fd);
+        asked[i].fd = -1;
+      }
+    }
+    std::erase_if(asked, [](const Asked& a) { return a.fd < 0; });
+  }
+  for (const Asked& a : asked) close(a.fd);
+
+  std::sort(doors.begin(), doors.end(),
+            [](const wire::Info& x, const wire::Info& y) { return x.node < y.node; });
+  int listed = 0;
+  for (const wire::Info& info : doors) {
+    const std::string configDir = info.config.substr(0, info.config.rfind('/'));
+    if (info.directory != here && configDir != here) continue;
+    std::printf("Node %d  %s  %d minutes left  %s\n", info.node, Shown(info.caller).c_str(),
+                info.timeLeft, Shown(info.config).c_str());
+    ++listed;
   }
   if (listed == 0) {
     std::printf("No door is running in %s.\n", here.c_str());

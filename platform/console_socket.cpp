@@ -97,9 +97,10 @@ int ListenAt(const std::string& path) {
   struct stat st {};
   if (lstat(path.c_str(), &st) == 0) {
     if (!S_ISSOCK(st.st_mode)) return -1;  // not ours to remove
-    const int probe = ConnectTo(path);
-    if (probe >= 0) {
-      close(probe);  // a door is alive on this configuration
+    // Never blocks: a live door with a full queue is still alive.
+    const int probe = ConnectTo(path, true);
+    if (probe >= 0 || errno == EAGAIN) {
+      if (probe >= 0) close(probe);  // a door is alive on this configuration
       return -1;
     }
     unlink(path.c_str());  // left by a door that was killed
@@ -117,10 +118,10 @@ int ListenAt(const std::string& path) {
   return fd;
 }
 
-int ConnectTo(const std::string& path) {
+int ConnectTo(const std::string& path, bool nonBlocking) {
   sockaddr_un address;
   if (!FillAddress(path, address)) return -1;
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | (nonBlocking ? SOCK_NONBLOCK : 0), 0);
   if (fd < 0) return -1;
   if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
     const int saved = errno;

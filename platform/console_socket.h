@@ -26,8 +26,9 @@ bool PrivateDirReady(const std::string& dir);
 // stale one a killed door left. -1 when a live door listens there already
 // or the socket cannot be made. Non-blocking, closed on exec.
 int ListenAt(const std::string& path);
-// A connected, blocking socket, or -1 with errno set.
-int ConnectTo(const std::string& path);
+// A connected socket, or -1 with errno set. A non-blocking connect fails
+// at once where a door's queue of connections is full.
+int ConnectTo(const std::string& path, bool nonBlocking = false);
 // The peer's user and process.
 bool PeerCredentials(int fd, uid_t& uid, pid_t& pid);
 // The user's login name, or the number when it has none.
