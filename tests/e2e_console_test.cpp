@@ -268,6 +268,23 @@ TEST_F(EndToEndConsole, TheShellRunsAtTheConsoleAndAConsoleThatVanishesInAChat) 
       << Dump(console->screen);
   EXPECT_TRUE(console->RowStarts(24, kStatusTop)) << Dump(console->screen);
 
+  // The attached terminal is resized: it draws every cell at the new size,
+  // the status rows on its last two rows; Ctrl-L draws every cell again.
+  const auto clean = [&] {
+    for (int r = 1; r <= console->screen.rows(); ++r) {
+      if (console->screen.RowText(r).find('#') != std::string::npos) return false;
+    }
+    return true;
+  };
+  console->Resize(24, 70);
+  ASSERT_TRUE(console->RowStarts(23, kStatusTop)) << Dump(console->screen);
+  EXPECT_TRUE(console->Until(clean)) << Dump(console->screen);
+  EXPECT_TRUE(console->RowStarts(24, "G (")) << Dump(console->screen);
+  console->screen.Resize(24, 70);  // as if something scribbled over it
+  console->Send("\x0c");
+  EXPECT_TRUE(console->RowStarts(23, kStatusTop)) << Dump(console->screen);
+  EXPECT_TRUE(console->Until(clean)) << Dump(console->screen);
+
   // A chat, and the console is killed in the middle of it.
   const size_t chatFrom = run.received().size();
   console->Send(term::kF10);
