@@ -1,8 +1,10 @@
 #include "frame/door_init.h"
 
 #include <string>
+#include <vector>
 
 #include "dropfile/callinfo_bbs.h"
+#include "dropfile/door32_sys.h"
 #include "dropfile/door_sys.h"
 #include "dropfile/dorinfo_def.h"
 #include "dropfile/pcboard_sys.h"
@@ -88,6 +90,8 @@ void ReadDropFile() {
   const std::string& path = door.dropFilePath;
   if (Right(path, 11) == "PCBOARD.SYS") {
     ReadPcboardSys();
+  } else if (Right(path, 10) == "DOOR32.SYS") {
+    ReadDoor32Sys();
   } else if (Right(path, 8) == "DOOR.SYS") {
     ReadDoorSys();
   } else if (Right(path, 12) == "CALLINFO.BBS") {
@@ -97,6 +101,18 @@ void ReadDropFile() {
   } else {
     ConfigurationError();
   }
+}
+
+// Decides the auto probe and wipes what it wrote, back where the first
+// answer put the cursor.
+void SettleCharset() {
+  const std::vector<CursorReport> reports = PortCursorReports();
+  const bool utf8 = reports.size() >= 2 && reports[1].row == reports[0].row &&
+                    reports[1].col == reports[0].col + 1;
+  PortSettleCharset(utf8 ? Charset::kUtf8 : Charset::kCp437);
+  if (reports.empty()) return;
+  PortWrite(door.esc + "[" + std::to_string(reports[0].row) + ";" + std::to_string(reports[0].col) +
+            "H" + door.esc + "[K");
 }
 
 }  // namespace
@@ -148,14 +164,21 @@ void DetectAnsi() {
     door.ansiOn = -1;
     return;
   }
+  // Asked to find out the caller's set: a two-byte UTF-8 character between
+  // two queries moves a UTF-8 terminal's cursor one column, others two.
+  const bool probe = PortCharset() == Charset::kAuto;
+  PortQueryWindow(true);
   PortFlush();
   PortWrite(door.esc + "[6n");
+  if (probe) PortWrite("\xC3\xA9" + door.esc + "[6n");
   WaitSeconds(2);
   while (PortWaiting() == 1) {
     if (PortRead() == '[') {
       door.ansiOn = -1;
       PortFlush();
-      return;
+      break;
     }
   }
+  if (probe) SettleCharset();
+  PortQueryWindow(false);
 }

@@ -32,6 +32,9 @@ class LinuxSerialPort : public SerialPort {
   int Read() override;
   bool CarrierLost() override;
   bool Write(std::string_view bytes) override;
+  HandleKind DescribeHandle(int fd) override;
+  void UseHandle(int port, int fd) override;
+  bool IsSocket() override;
 
   // True when ZELKVON_COMn says "stdio" for this port.
   static bool UsesStdio(int port);
@@ -43,6 +46,8 @@ class LinuxSerialPort : public SerialPort {
   void Release();
 
  private:
+  // The descriptor that is the port's line without opening a device, or -1.
+  int GivenFd(int port) const;
   void Fill();
   void MarkLost() { lost_ = true; }
   void Restore();
@@ -57,6 +62,8 @@ class LinuxSerialPort : public SerialPort {
   bool lost_ = false;
   std::string buffer_;  // received bytes not yet read; kept across a reopen
   size_t head_ = 0;
+  int handlePort_ = 0;
+  int handleFd_ = -1;
 };
 
 // The sysop's terminal on standard input and output, when both are
@@ -80,7 +87,7 @@ class LinuxConsole : public Console {
   // The descriptors the door's wait must watch for the sysop.
   void AddPollFds(std::vector<pollfd>& fds) const;
   // Puts the terminal back as it was found.
-  void Detach();
+  void Detach() override;
 
  private:
   void EnterRaw();

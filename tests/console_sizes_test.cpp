@@ -27,6 +27,7 @@ class SizedTerminal : public Console {
   void Refresh(const Screen& screen) override { term.Feed(view.Draw(screen)); }
   void Suspend() override {}
   void Resume() override {}
+  void Detach() override {}
   void Resize(int rows, int cols) {
     view.SetSize({rows, cols});
     term.Resize(rows, cols);

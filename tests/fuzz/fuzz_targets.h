@@ -12,10 +12,12 @@
   X(ansi, FuzzAnsi)                \
   X(callinfo, FuzzCallinfo)        \
   X(console_wire, FuzzConsoleWire) \
+  X(door32_sys, FuzzDoor32Sys)     \
   X(door_sys, FuzzDoorSys)         \
   X(dorinfo, FuzzDorinfo)          \
   X(get_input, FuzzGetInput)       \
   X(keys, FuzzKeys)                \
+  X(line_codec, FuzzLineCodec)     \
   X(pcboard, FuzzPcboard)          \
   X(show_file, FuzzShowFile)       \
   X(top_ten, FuzzTopTen)
