@@ -2,11 +2,14 @@
 // terminal of its own), and the sysop attaching from another terminal with
 // `zelkvon --console`; and a door on a terminal smaller than 80x25.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/console_socket.h"
 #include "tests/support/door_harness.h"
 #include "tests/support/game_support.h"
 #include "tests/support/pty_console.h"
@@ -338,6 +341,35 @@ TEST_F(EndToEndConsole, TheDoorsOwnUserAndRootAttachAndOthersAreRefused) {
 
   run.HangUp();
   EXPECT_EQ(run.WaitExit(10), 0);
+}
+
+// A door killed outright leaves its socket behind; the next door on that
+// node takes its place, and a console attaches to the new one.
+TEST_F(EndToEndConsole, ASocketLeftByAKilledDoorIsReplaced) {
+  const std::string socket =
+      ConsoleSocketDir(geteuid()) + "/" + ConsoleSocketName(AbsoluteConfigPath(config));
+  {
+    PtyDoor killed(PtyDoor::For(files.Path(""), config, PtyDoor::Line::kStdio));
+    ASSERT_TRUE(killed.WaitFor("\x1b[6n")) << killed.received();
+    ASSERT_TRUE(std::filesystem::exists(socket));
+    killed.Kill(SIGKILL);
+    EXPECT_EQ(killed.WaitExit(10), 128 + SIGKILL);
+  }
+  ASSERT_TRUE(std::filesystem::exists(socket)) << "a killed door removes nothing";
+  PtyConsole none(files.Path(""), {config});
+  EXPECT_EQ(none.WaitExit(), 1) << none.output();
+
+  PtyDoor run(PtyDoor::For(files.Path(""), config, PtyDoor::Line::kStdio));
+  Screen caller;
+  ASSERT_TRUE(CallerScreen(
+      run, [](const Screen& s) { return s.RowText(22).find(kMenu) != std::string::npos; }, caller))
+      << run.received();
+  PtyConsole console(files.Path(""), {config});
+  ASSERT_TRUE(console.RowStarts(24, kStatusTop)) << Dump(console.screen) << console.output();
+  console.Send(term::kF8);
+  EXPECT_EQ(run.WaitExit(10), 0);
+  EXPECT_EQ(console.WaitExit(), 0);
+  EXPECT_FALSE(std::filesystem::exists(socket)) << "removed at the door's end";
 }
 
 }  // namespace
