@@ -98,6 +98,22 @@ void ConsoleServer::AddPollFds(std::vector<pollfd>& fds) const {
   }
 }
 
+void ConsoleServer::NoteReady(const std::vector<pollfd>& fds) {
+  for (const pollfd& p : fds) {
+    if (p.revents == 0) continue;
+    if (p.fd == listenFd_ || p.fd == attached_.fd) due_ = true;
+    for (const Connection& c : pending_) {
+      if (p.fd == c.fd) due_ = true;
+    }
+  }
+}
+
+void ConsoleServer::ServiceIfDue(std::vector<PcKey>& keys) {
+  if (!due_) return;
+  due_ = false;
+  Service(keys);
+}
+
 void ConsoleServer::Service(std::vector<PcKey>& keys) {
   if (listenFd_ < 0 && !Attached()) return;
   Accept();

@@ -39,8 +39,14 @@ class ConsoleServer {
 
   // The descriptors the door's wait must watch.
   void AddPollFds(std::vector<pollfd>& fds) const;
+  // After the wait: whether any of them had something (so the next
+  // ServiceIfDue has work to do).
+  void NoteReady(const std::vector<pollfd>& fds);
   // Accepts and answers connections and takes the attached console's keys.
   void Service(std::vector<PcKey>& keys);
+  // Service, when the last wait saw the socket ready (or none has waited
+  // yet): the keyboard is read far more often than anything arrives here.
+  void ServiceIfDue(std::vector<PcKey>& keys);
   // Sends the screen to the attached console (as much as it takes now;
   // the rest follows as it reads).
   void Refresh(const Screen& screen);
@@ -89,4 +95,5 @@ class ConsoleServer {
   bool shownValid_ = false;
   int bellsShown_ = 0;
   bool shell_ = false;
+  bool due_ = true;
 };

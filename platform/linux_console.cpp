@@ -88,8 +88,12 @@ void LinuxConsole::AddPollFds(std::vector<pollfd>& fds) const {
   if (server_) server_->AddPollFds(fds);
 }
 
+void LinuxConsole::NoteReady(const std::vector<pollfd>& fds) {
+  if (server_) server_->NoteReady(fds);
+}
+
 void LinuxConsole::PollKeys(std::vector<PcKey>& out) {
-  if (server_) server_->Service(out);
+  if (server_) server_->ServiceIfDue(out);
   if (!attached_) return;
   while (Readable(0, 0)) {
     char bytes[256];

@@ -84,8 +84,10 @@ class LinuxConsole : public Console {
   // Serves attaching terminals through `server` from now on.
   void Serve(ConsoleServer* server);
   ConsoleServer* Server() const { return server_; }
-  // The descriptors the door's wait must watch for the sysop.
+  // The descriptors the door's wait must watch for the sysop, and what the
+  // wait found on them.
   void AddPollFds(std::vector<pollfd>& fds) const;
+  void NoteReady(const std::vector<pollfd>& fds);
   // Puts the terminal back as it was found.
   void Detach() override;
 

@@ -25,6 +25,7 @@ void LinuxWaiter::WaitForInput(double seconds) {
   // The sysop's terminal, and the console socket with whatever attaches to it.
   console_.AddPollFds(fds);
   poll(fds.data(), static_cast<nfds_t>(fds.size()), Milliseconds(seconds));
+  console_.NoteReady(fds);
   DrainSignalFd();
 }
 

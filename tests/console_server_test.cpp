@@ -168,6 +168,33 @@ TEST_F(ConsoleServerTest, KeysInScreenOutAndADetachLeavesTheDoorFree) {
   EXPECT_TRUE(again.mirror == screen);
 }
 
+// The keyboard is read far more often than the socket has anything: the
+// door looks at the socket only after a wait saw it ready, and then misses
+// nothing.
+TEST_F(ConsoleServerTest, TheSocketIsServedWhenAWaitSawItReady) {
+  std::vector<PcKey> keys;
+  door.ServiceIfDue(keys);  // before any wait: served
+  Peer console(door, door.SocketPath());
+  console.Send(Type::kAttach, "/dev/pts/7");
+  door.ServiceIfDue(keys);
+  EXPECT_FALSE(door.Attached()) << "no wait has seen the connection yet";
+  const std::vector<PcKey> typed = {{'q', 0, 0}};
+  bool sent = false;
+  for (int turns = 0; turns < 50 && keys.empty(); ++turns) {
+    if (door.Attached() && !sent) {
+      console.Send(Type::kKeys, wire::EncodeKeys(typed));
+      sent = true;
+    }
+    std::vector<pollfd> fds;
+    door.AddPollFds(fds);
+    poll(fds.data(), fds.size(), 100);
+    door.NoteReady(fds);
+    door.ServiceIfDue(keys);
+  }
+  EXPECT_TRUE(door.Attached());
+  EXPECT_EQ(keys, typed);
+}
+
 TEST_F(ConsoleServerTest, ASecondAttachIsToldWhoHoldsTheConsole) {
   Peer first(door, door.SocketPath());
   ASSERT_TRUE(first.Attach("/dev/pts/7"));
