@@ -43,25 +43,33 @@ void EndShell(pid_t pid) {
   waitpid(pid, &status, 0);
 }
 
-// The shell runs in the attached console's terminal, started and ended by
-// that side; the door waits for it as for a shell of its own.
-void RunAtAttachedConsole(ConsoleServer& server, LinuxSerialPort& port) {
-  if (!server.StartShell()) return;
+// Waits until `over` says the shell has ended; a hang-up or a lost carrier
+// calls `end` instead. The console socket is answered meanwhile.
+template <typename Over, typename End>
+void WaitForShell(LinuxSerialPort& port, ConsoleServer* server, Over over, End end) {
   std::vector<pollfd> fds;
-  while (!server.ShellOver()) {
+  while (!over()) {
     if (HangupSignalled() || port.CarrierLost()) {
-      server.EndShell();
+      end();
       return;
     }
     fds.clear();
     fds.push_back({SignalFd(), POLLIN, 0});
     if (port.IsOpen()) fds.push_back({port.InputFd(), 0, 0});
-    server.AddPollFds(fds);
+    if (server) server->AddPollFds(fds);
     poll(fds.data(), static_cast<nfds_t>(fds.size()), port.HasModemLines() ? 100 : -1);
     DrainSignalFd();
     std::vector<PcKey> keys;  // none come while the shell has the terminal
-    server.Service(keys);
+    if (server) server->Service(keys);
   }
+}
+
+// The shell runs in the attached console's terminal, started and ended by
+// that side; the door waits for it as for a shell of its own.
+void RunAtAttachedConsole(ConsoleServer& server, LinuxSerialPort& port) {
+  if (!server.StartShell()) return;
+  WaitForShell(
+      port, &server, [&] { return server.ShellOver(); }, [&] { server.EndShell(); });
 }
 
 }  // namespace
@@ -91,17 +99,8 @@ void LinuxShell::Run() {
   if (pid > 0) {
     setpgid(pid, pid);
     GiveTerminalTo(pid);
-    for (;;) {
-      if (Reaped(pid)) break;
-      if (HangupSignalled() || port_.CarrierLost()) {
-        EndShell(pid);
-        break;
-      }
-      pollfd fds[2] = {{SignalFd(), POLLIN, 0}, {port_.InputFd(), 0, 0}};
-      const int timeout = port_.HasModemLines() ? 100 : -1;
-      poll(fds, port_.IsOpen() ? 2 : 1, timeout);
-      DrainSignalFd();
-    }
+    WaitForShell(
+        port_, console_.Server(), [&] { return Reaped(pid); }, [&] { EndShell(pid); });
   }
   GiveTerminalTo(getpgrp());
   console_.Resume();
