@@ -4,6 +4,7 @@
 // the call.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -25,6 +26,11 @@ std::string FakeTimeLibrary() {
     if (std::filesystem::exists(lib, ec)) return lib.string();
   }
   return "";
+}
+
+std::string AsanOptions() {
+  const char* given = std::getenv("ASAN_OPTIONS");
+  return given && *given ? std::string(given) + ":" : std::string();
 }
 
 void SetOffset(const std::string& file, const std::string& offset) {
@@ -52,7 +58,9 @@ TEST(EndToEndClock, StepsOfTheClockLeaveTheTimeLeftRight) {
     PtyDoor::Options options =
         PtyDoor::For(files.Path(""), files.WriteConfig(files.Path("DOOR.SYS")));
     options.env = {"LD_PRELOAD=" + lib, "FAKETIME_TIMESTAMP_FILE=" + stamp, "FAKETIME_NO_CACHE=1",
-                   "FAKETIME_DONT_FAKE_MONOTONIC=1"};
+                   "FAKETIME_DONT_FAKE_MONOTONIC=1",
+                   // A sanitized door takes the preloaded library after its runtime.
+                   "ASAN_OPTIONS=" + AsanOptions() + "verify_asan_link_order=0"};
     PtyDoor run(options);
     ASSERT_TRUE(run.WaitFor("uit Game: ", kToMenu)) << run.received();
 
