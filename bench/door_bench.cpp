@@ -46,7 +46,8 @@ Usage UsageOf(pid_t pid) {
     while (fields >> item) f.push_back(item);
     // Fields after the name: state is [0]; utime [11], stime [12].
     if (f.size() > 12) {
-      u.cpuSeconds = (std::stod(f[11]) + std::stod(f[12])) / static_cast<double>(sysconf(_SC_CLK_TCK));
+      u.cpuSeconds =
+          (std::stod(f[11]) + std::stod(f[12])) / static_cast<double>(sysconf(_SC_CLK_TCK));
     }
   }
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -61,12 +62,17 @@ Usage UsageOf(pid_t pid) {
 }
 
 std::string Fixture(const std::string& dir) {
-  const char* lines[] = {
-      "COM1:", "2400", "8", "1", "19200", "N", "N", "N", "N", "BENCH CALLER", "NOWHERE",
-      "000", "000", "", "100", "1", "12-22-26", "3600", "60", "GR", "24", "N", "", "0",
-      "12-31-99", "1", "Z", "0", "0", "0", "1024", "01-01-80", "", "", "SYSOP", "BENCH",
-      "00:00", "N", "N", "N", "7", "0", "12-22-26", "00:00", "00:00", "9999", "0", "0", "0",
-      "", "0", "0"};
+  const char* lines[] = {"COM1:",   "2400",     "8",        "1",     "19200",
+                         "N",       "N",        "N",        "N",     "BENCH CALLER",
+                         "NOWHERE", "000",      "000",      "",      "100",
+                         "1",       "12-22-26", "3600",     "60",    "GR",
+                         "24",      "N",        "",         "0",     "12-31-99",
+                         "1",       "Z",        "0",        "0",     "0",
+                         "1024",    "01-01-80", "",         "",      "SYSOP",
+                         "BENCH",   "00:00",    "N",        "N",     "N",
+                         "7",       "0",        "12-22-26", "00:00", "00:00",
+                         "9999",    "0",        "0",        "0",     "",
+                         "0",       "0"};
   std::ofstream drop(dir + "/DOOR.SYS", std::ios::binary);
   for (const char* l : lines) drop << l << "\r\n";
   std::ofstream cfg(dir + "/ZELKVON.CFG", std::ios::binary);
@@ -97,7 +103,8 @@ std::vector<double> StartUpTimes(const std::string& dir, const std::string& conf
 double Percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
-  const size_t i = std::min(v.size() - 1, static_cast<size_t>(p / 100.0 * static_cast<double>(v.size())));
+  const size_t i =
+      std::min(v.size() - 1, static_cast<size_t>(p / 100.0 * static_cast<double>(v.size())));
   return v[i];
 }
 
@@ -185,15 +192,15 @@ int main(int argc, char** argv) {
               idleCpu, wakeups, after.switches - before.switches, idleTime);
   std::printf("echo of a key:      p50 %.3f ms, p99 %.3f ms (%zu keys)\n", Percentile(latency, 50),
               Percentile(latency, 99), latency.size());
-  std::printf("bytes per hand:     %.0f sent to the caller (%zu hands)\n", Percentile(handBytes, 50),
-              handBytes.size());
+  std::printf("bytes per hand:     %.0f sent to the caller (%zu hands)\n",
+              Percentile(handBytes, 50), handBytes.size());
   std::printf("peak memory:        %.2f MB\n", static_cast<double>(children.ru_maxrss) / 1024.0);
   if (!spinBinary.empty()) {
     const double spinSeconds = std::min(idleSeconds, 10.0);
     const Usage spin = SpinningDoor(spinBinary, spinSeconds);
     std::printf("a door that spins:  %.1f%% of one core, %.1f wake-ups a second (%.0f s)\n",
-                spin.cpuSeconds / spinSeconds * 100, static_cast<double>(spin.switches) / spinSeconds,
-                spinSeconds);
+                spin.cpuSeconds / spinSeconds * 100,
+                static_cast<double>(spin.switches) / spinSeconds, spinSeconds);
   }
   std::string cleanup = "rm -rf '" + dir + "'";
   return std::system(cleanup.c_str()) == 0 ? 0 : 1;

@@ -6,11 +6,11 @@
 #include "frame/display.h"
 #include "frame/door_state.h"
 #include "frame/input.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/events.h"
 #include "platform/files.h"
-#include "platform/port.h"
+#include "runtime/console.h"
+#include "runtime/events.h"
+#include "runtime/port.h"
+#include "runtime/waits.h"
 
 namespace {
 

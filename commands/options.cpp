@@ -19,9 +19,9 @@ struct OptionName {
   Command command;
 };
 constexpr OptionName kOptions[] = {
-    {"--help", Command::kHelp},     {"-h", Command::kHelp},
+    {"--help", Command::kHelp},       {"-h", Command::kHelp},
     {"--version", Command::kVersion}, {"--check", Command::kCheck},
-    {"--scores", Command::kScores}, {"--reset-scores", Command::kResetScores},
+    {"--scores", Command::kScores},   {"--reset-scores", Command::kResetScores},
 };
 
 }  // namespace
@@ -71,8 +71,7 @@ CommandOptions ParseCommandLine(const std::vector<std::string>& args) {
       if (operands.size() > 1) return Usage(chosenName + " takes one door directory");
       options.directory = operands.empty() ? "." : operands[0];
       break;
-    case Command::kUsageError:
-      break;
+    case Command::kUsageError: break;
   }
   return options;
 }

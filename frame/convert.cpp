@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/clock.h"
-#include "platform/events.h"
+#include "platform/errors.h"
+#include "runtime/clock.h"
 
 std::string LTrim(std::string_view text) {
   const size_t first = text.find_first_not_of(' ');

@@ -1,10 +1,11 @@
+#include "frame/display.h"
+
 #include <string_view>
 
 #include "frame/convert.h"
-#include "frame/display.h"
 #include "frame/door_state.h"
-#include "platform/console.h"
-#include "platform/port.h"
+#include "runtime/console.h"
+#include "runtime/port.h"
 
 namespace {
 
@@ -39,8 +40,8 @@ std::string Prefix(int& fg, int& bg) {
 
 }  // namespace
 
-void Display(std::string text, int fg, int bg, int blink, int beep, int row, int col,
-             int newline, int centre, int textCase) {
+void Display(std::string text, int fg, int bg, int blink, int beep, int row, int col, int newline,
+             int centre, int textCase) {
   if (row != 0) door.curRow = static_cast<int16_t>(row);
   if (col != 0) door.curCol = static_cast<int16_t>(col);
   if (textCase == 1) text = UCase(text);

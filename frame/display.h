@@ -11,8 +11,8 @@
 // textCase 1 upper-cases, -1 lower-cases. One pair of marker characters
 // ("@", "^", "|", "~", "`", "{", "}", the first that occurs twice) shows the
 // text between them in the marker's colour.
-void Display(std::string text, int fg, int bg, int blink, int beep, int row, int col,
-             int newline, int centre, int textCase);
+void Display(std::string text, int fg, int bg, int blink, int beep, int row, int col, int newline,
+             int centre, int textCase);
 // count line breaks on both screens.
 void Output(int count);
 // Clears both screens and redraws the status rows.

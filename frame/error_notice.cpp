@@ -4,7 +4,7 @@
 #include "frame/door_state.h"
 #include "platform/command_line.h"
 #include "platform/error_detail.h"
-#include "platform/events.h"
+#include "platform/errors.h"
 
 namespace {
 

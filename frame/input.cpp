@@ -9,10 +9,12 @@
 #include "frame/display.h"
 #include "frame/door_state.h"
 #include "frame/exit_door.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/events.h"
-#include "platform/port.h"
+#include "runtime/clock.h"
+#include "runtime/console.h"
+#include "runtime/events.h"
+#include "runtime/keyboard.h"
+#include "runtime/port.h"
+#include "runtime/waits.h"
 #include "sysop/status.h"
 
 namespace {
@@ -134,12 +136,17 @@ void WaitForNextThing(float start, int timeLimit) {
   double wait = std::min(SecondsUntilTimer(), door.idleTimeoutSeconds - idle);
   if (ReopenWindows()) {
     // Inside a window every turn reopens the port, and the reopen itself waits.
-    if (idle < 50) wait = std::min(wait, 50 - idle);
-    else if (idle <= 55) wait = 0;
-    else if (idle < 110) wait = std::min(wait, 110 - idle);
-    else if (idle <= 115) wait = 0;
+    if (idle < 50)
+      wait = std::min(wait, 50 - idle);
+    else if (idle <= 55)
+      wait = 0;
+    else if (idle < 110)
+      wait = std::min(wait, 110 - idle);
+    else if (idle <= 115)
+      wait = 0;
   }
-  if (timeLimit != 0) wait = std::min(wait, std::abs(timeLimit) - static_cast<double>(SecondsSince(start)));
+  if (timeLimit != 0)
+    wait = std::min(wait, std::abs(timeLimit) - static_cast<double>(SecondsSince(start)));
   WaitForInput(std::max(0.0, wait) + kPastDeadline);
 }
 

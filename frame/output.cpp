@@ -2,8 +2,8 @@
 
 #include "frame/display.h"
 #include "frame/door_state.h"
-#include "platform/console.h"
-#include "platform/port.h"
+#include "runtime/console.h"
+#include "runtime/port.h"
 
 void Output(int count) {
   for (int i = 0; i < count; ++i) {

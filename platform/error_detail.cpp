@@ -5,7 +5,7 @@
 #include <climits>
 #include <cstring>
 
-#include "platform/events.h"
+#include "platform/errors.h"
 
 namespace {
 ErrorDetail detail;

@@ -7,13 +7,11 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/events.h"
+#include "platform/errors.h"
 #include "platform/files.h"
 
 namespace {
-int LockErrorNumber(int err) {
-  return err == EACCES || err == EPERM || err == EROFS ? 70 : 75;
-}
+int LockErrorNumber(int err) { return err == EACCES || err == EPERM || err == EROFS ? 70 : 75; }
 }  // namespace
 
 FileLock::FileLock(std::string_view path) {

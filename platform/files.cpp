@@ -14,7 +14,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/events.h"
+#include "platform/errors.h"
 
 namespace {
 
@@ -192,7 +192,9 @@ int FreeFile() {
 }
 
 // A NUL would cut the name short at the system call: a different file.
-static bool BadName(std::string_view path) { return path.empty() || path.find('\0') != std::string_view::npos; }
+static bool BadName(std::string_view path) {
+  return path.empty() || path.find('\0') != std::string_view::npos;
+}
 
 void FileOpen(int number, std::string_view path, FileMode mode, int recordLength) {
   if (number < 1 || number > kMaxFiles) RaiseError(52);
@@ -203,15 +205,9 @@ void FileOpen(int number, std::string_view path, FileMode mode, int recordLength
   f.target = ResolvePath(path);
   f.recordLength = std::max(1, recordLength);
   switch (mode) {
-    case FileMode::kInput:
-      OpenInput(f);
-      break;
-    case FileMode::kOutput:
-      OpenReplacement(f, false);
-      break;
-    case FileMode::kRandomWrite:
-      OpenReplacement(f, true);
-      break;
+    case FileMode::kInput: OpenInput(f); break;
+    case FileMode::kOutput: OpenReplacement(f, false); break;
+    case FileMode::kRandomWrite: OpenReplacement(f, true); break;
     case FileMode::kAppend:
       f.fd = open(f.target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
       if (f.fd < 0) RaiseError(errno == ENOENT ? 76 : OpenErrorNumber(errno));

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/linux_host.h"
+#include "platform/linux_services.h"
 #include "platform/signals.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "platform/linux_host.h"
+#include "platform/linux_services.h"
 #include "platform/signals.h"
 
 namespace {

@@ -2,8 +2,7 @@
 
 #include <cmath>
 
-#include "platform/clock.h"
-#include "platform/linux_host.h"
+#include "platform/linux_services.h"
 #include "platform/signals.h"
 
 namespace {
@@ -28,9 +27,9 @@ void LinuxWaiter::WaitForInput(double seconds) {
 }
 
 void LinuxWaiter::Sleep(double seconds) {
-  const double end = MonotonicSeconds() + seconds;
+  const double end = clock_.Monotonic() + seconds;
   while (!HangupSignalled()) {
-    const double left = end - MonotonicSeconds();
+    const double left = end - clock_.Monotonic();
     if (left <= 0) return;
     pollfd p{SignalFd(), POLLIN, 0};
     poll(&p, 1, Milliseconds(left));

@@ -9,7 +9,7 @@
 
 #include "platform/command_line.h"
 #include "platform/error_detail.h"
-#include "platform/events.h"
+#include "platform/errors.h"
 #include "tests/support/door_harness.h"
 
 namespace {
@@ -88,9 +88,12 @@ TEST(ErrorNoticeContextTest, StepUnderWayGivesTheReasonToAnErrorWithoutDetail) {
   EXPECT_EQ(ErrorNotice(6), "zelkvon: cannot read drop file /BBS/NODE1/DOOR.SYS: Overflow");
 
   // A file's own detail says more than the step.
-  ASSERT_TRUE(harness.Run([] { RaiseFileError(62, "read", "/BBS/NODE1/DOOR.SYS", "",
-                                              std::string_view("it ends after line 30")); }));
-  EXPECT_EQ(ErrorNotice(62), "zelkvon: cannot read drop file /BBS/NODE1/DOOR.SYS: it ends after line 30");
+  ASSERT_TRUE(harness.Run([] {
+    RaiseFileError(62, "read", "/BBS/NODE1/DOOR.SYS", "",
+                   std::string_view("it ends after line 30"));
+  }));
+  EXPECT_EQ(ErrorNotice(62),
+            "zelkvon: cannot read drop file /BBS/NODE1/DOOR.SYS: it ends after line 30");
   ClearErrorContext();
 }
 

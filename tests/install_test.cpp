@@ -33,14 +33,15 @@ struct Shipped {
   const char* source;  // under the source tree
 };
 const Shipped kShipped[] = {
-    {"ZELKVON.ANS", "demo/door/ZELKVON.ANS"},       {"ZELKVON.ASC", "demo/door/ZELKVON.ASC"},
-    {"INST.ANS", "demo/door/INST.ANS"},             {"INST.ASC", "demo/door/INST.ASC"},
-    {"NODE1.CFG", "demo/door/ZELKVON.CFG.sample"}, {"zelkvon.sh", "install/zelkvon.sh"},
+    {"ZELKVON.ANS", "demo/door/ZELKVON.ANS"},
+    {"ZELKVON.ASC", "demo/door/ZELKVON.ASC"},
+    {"INST.ANS", "demo/door/INST.ANS"},
+    {"INST.ASC", "demo/door/INST.ASC"},
+    {"NODE1.CFG", "demo/door/ZELKVON.CFG.sample"},
+    {"zelkvon.sh", "install/zelkvon.sh"},
 };
 
-std::string Source(const char* relative) {
-  return Slurp(fs::path(ZELKVON_SOURCE_DIR) / relative);
-}
+std::string Source(const char* relative) { return Slurp(fs::path(ZELKVON_SOURCE_DIR) / relative); }
 
 class InstallTest : public ::testing::Test {
  protected:
@@ -86,8 +87,7 @@ TEST_F(InstallTest, LaysOutTheDoorDirectory) {
 }
 
 // Each file a sysop may edit, changed between two installs.
-class InstallKeepsChangeTest : public InstallTest,
-                               public ::testing::WithParamInterface<Shipped> {};
+class InstallKeepsChangeTest : public InstallTest, public ::testing::WithParamInterface<Shipped> {};
 
 TEST_P(InstallKeepsChangeTest, SecondInstallKeepsTheChangedFile) {
   const Shipped& changed = GetParam();

@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <termios.h>
@@ -8,7 +7,7 @@
 
 #include <string>
 
-#include "platform/linux_host.h"
+#include "platform/linux_services.h"
 
 namespace {
 

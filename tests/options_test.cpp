@@ -35,12 +35,32 @@ const Case kCases[] = {
     {"ResetScoresHere", {"--reset-scores"}, Command::kResetScores, "", ".", ""},
     {"NothingGiven", {}, Command::kUsageError, "", "", "no configuration file"},
     {"BlankArgument", {"   "}, Command::kUsageError, "", "", "no configuration file"},
-    {"UnknownOption", {"--frobnicate"}, Command::kUsageError, "", "", "unknown option --frobnicate"},
-    {"UnknownBeforePath", {"-x", "/bbs/NODE1.CFG"}, Command::kUsageError, "", "", "unknown option -x"},
+    {"UnknownOption",
+     {"--frobnicate"},
+     Command::kUsageError,
+     "",
+     "",
+     "unknown option --frobnicate"},
+    {"UnknownBeforePath",
+     {"-x", "/bbs/NODE1.CFG"},
+     Command::kUsageError,
+     "",
+     "",
+     "unknown option -x"},
     {"BlanksAroundOption", {" --nope "}, Command::kUsageError, "", "", "unknown option --nope"},
     {"CheckWithoutConfig", {"--check"}, Command::kUsageError, "", "", "no configuration file"},
-    {"TwoOptions", {"--scores", "--reset-scores"}, Command::kUsageError, "", "", "cannot be combined"},
-    {"ScoresTwoDirectories", {"--scores", "a", "b"}, Command::kUsageError, "", "", "one door directory"},
+    {"TwoOptions",
+     {"--scores", "--reset-scores"},
+     Command::kUsageError,
+     "",
+     "",
+     "cannot be combined"},
+    {"ScoresTwoDirectories",
+     {"--scores", "a", "b"},
+     Command::kUsageError,
+     "",
+     "",
+     "one door directory"},
     {"HelpWithFile", {"--help", "x.cfg"}, Command::kUsageError, "", "", "takes no file"},
 };
 
@@ -66,8 +86,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, CommandLineTest, ::testing::ValuesIn(kCases),
 // takes and the exit statuses.
 TEST(UsageTextTest, NamesEveryOptionAndStatus) {
   const std::string usage = UsageText();
-  for (const char* option : {"--check", "--scores", "--reset-scores", "--help", "--version",
-                             "ZELKVON_COM1", "stdio"}) {
+  for (const char* option :
+       {"--check", "--scores", "--reset-scores", "--help", "--version", "ZELKVON_COM1", "stdio"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
     if (option[0] == '-') {
       EXPECT_NE(static_cast<int>(ParseCommandLine({option, "."}).command),

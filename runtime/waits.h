@@ -1,0 +1,9 @@
+// The door's two waits. Each shows the local screen first, so the sysop
+// sees what the caller sees while the door waits.
+#pragma once
+
+// Returns after n whole seconds by the clock; n <= 0 returns at once.
+// A hang-up signal ends the wait early, so the door can end at once.
+void WaitSeconds(int n);
+// Blocks at most `seconds` or until input may be waiting.
+void WaitForInput(double seconds);
