@@ -1,7 +1,18 @@
-// The door's program entry on Linux: the real services, then the game.
-#include <cstdlib>
-#include <string>
+// The door's program entry on Linux: the command line, then the real
+// services and the game, or one of the sysop's commands.
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "commands/check.h"
+#include "commands/options.h"
+#include "commands/scores.h"
+#include "frame/door_state.h"
+#include "frame/error_notice.h"
 #include "game/zelkvon.h"
 #include "platform/command_line.h"
 #include "platform/errors.h"
@@ -13,6 +24,7 @@
 #include "runtime/reset.h"
 
 namespace {
+
 // The local console is headless when the door's own standard input and
 // output carry the caller.
 bool CallerOnStdio() {
@@ -21,32 +33,120 @@ bool CallerOnStdio() {
   }
   return false;
 }
-}  // namespace
 
-int main(int argc, char** argv) {
-  std::string arguments;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) arguments += ' ';
-    arguments += argv[i];
+void Print(FILE* to, const std::string& line) {
+  // A bulletin line may hold its own line break: the terminal wants LF.
+  std::string text = line;
+  for (size_t at; (at = text.find("\r\n")) != std::string::npos;) text.replace(at, 2, "\n");
+  std::fputs(text.c_str(), to);
+  std::fputc('\n', to);
+}
+
+// What stopped the door, for a board that keeps the door's standard error
+// when the door has no terminal of its own to show it on.
+void TellStandardError(const ProgramEnded& end) {
+  if (end.status == kExitCallEnded) return;
+  if (!door.errorNotice.empty()) Print(stderr, door.errorNotice);
+  if (end.errorUnreported) {
+    const std::string notice = ErrorNotice(end.error);
+    Print(stderr, notice.empty() ? "zelkvon: " + std::string(RuntimeErrorMessage(end.error)) +
+                                       " (error " + std::to_string(end.error) + ")"
+                                 : notice);
   }
-  SetCommandLine(arguments);
+}
+
+int RunCall(const std::string& config) {
+  SetCommandLine(config);
   InstallSignalHandlers();
 
   LinuxClock clock;
   LinuxSerialPort port;
   LinuxConsole console(!CallerOnStdio());
+  const bool ownTerminal = console.Attached();
   LinuxShell shell(console, port);
   LinuxWaiter waiter(clock, console, port);
   InstallHost({&clock, &port, &console, &shell, &waiter});
   ResetPlatform();
+  ProgramEnded ending;
   try {
     ZelkvonMain();
   } catch (const ProgramEnded& end) {
     ReportUnreportedError(end);
+    ending = end;
   }
   RefreshConsole();
   FileAbandonAll();
   console.Detach();
   port.Release();
-  return 0;
+  if (!ownTerminal) TellStandardError(ending);
+  return ending.status;
+}
+
+// The sysop's commands wait for nobody: a pause meant for a caller's eyes
+// passes at once.
+class NoWaitClock : public Clock {
+ public:
+  LocalTime Now() override { return real_.Now(); }
+  double Monotonic() override { return real_.Monotonic() + skipped_; }
+  void Skip(double seconds) { skipped_ += seconds; }
+
+ private:
+  LinuxClock real_;
+  double skipped_ = 0;
+};
+
+class NoWaiter : public Waiter {
+ public:
+  explicit NoWaiter(NoWaitClock& clock) : clock_(clock) {}
+  void WaitForInput(double seconds) override { clock_.Skip(seconds); }
+  void Sleep(double seconds) override { clock_.Skip(seconds); }
+
+ private:
+  NoWaitClock& clock_;
+};
+
+int RunSysopCommand(const CommandOptions& options) {
+  NoWaitClock clock;
+  LinuxSerialPort port;  // never opened: a check opens nothing on the line
+  LinuxConsole console(false);
+  NoWaiter waiter(clock);
+  InstallHost({&clock, &port, &console, nullptr, &waiter});
+  ResetPlatform();
+
+  std::vector<std::string> lines;
+  std::string problem;
+  int status = kExitCallEnded;
+  if (options.command == Command::kCheck) {
+    status = CheckNode(options.config, lines);
+  } else if (chdir(options.directory.c_str()) != 0) {
+    problem = "cannot enter door directory " + options.directory + ": " + std::strerror(errno);
+    status = kExitRunTimeError;
+  } else if (options.command == Command::kScores) {
+    status = PrintScores(lines, problem);
+  } else {
+    status = ResetScores(lines, problem);
+  }
+  for (const std::string& line : lines) Print(stdout, line);
+  if (!problem.empty()) Print(stderr, "zelkvon: " + problem);
+  FileAbandonAll();
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const CommandOptions options = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  switch (options.command) {
+    case Command::kHelp: std::fputs(UsageText().c_str(), stdout); return kExitCallEnded;
+    case Command::kVersion: std::fputs(VersionText().c_str(), stdout); return kExitCallEnded;
+    case Command::kUsageError:
+      Print(stderr, "zelkvon: " + options.problem);
+      Print(stderr, "Try 'zelkvon --help' for the usage.");
+      return kExitConfigurationError;
+    case Command::kCall: return RunCall(options.config);
+    case Command::kCheck:
+    case Command::kScores:
+    case Command::kResetScores: return RunSysopCommand(options);
+  }
+  return kExitConfigurationError;
 }

@@ -8,13 +8,17 @@
 #include "dropfile/pcboard_sys.h"
 #include "frame/convert.h"
 #include "frame/display.h"
+#include "frame/door_files.h"
 #include "frame/door_state.h"
+#include "frame/error_notice.h"
 #include "frame/error_report.h"
 #include "frame/input.h"
 #include "frame/time_left.h"
 #include "frame/timer.h"
 #include "platform/command_line.h"
+#include "platform/error_detail.h"
 #include "platform/errors.h"
+#include "platform/file_lock.h"
 #include "platform/files.h"
 #include "runtime/clock.h"
 #include "runtime/console.h"
@@ -50,6 +54,8 @@ void AttachKeyHandlers() {
   for (int trap = 19; trap <= 22; ++trap) KeyTrapHandler(trap, ToggleNextCaller);
 }
 
+}  // namespace
+
 void ReadConfiguration() {
   FileOpen(kConfigFile, Trim(CommandLine()), FileMode::kInput);
   door.dropFilePath = UCase(Trim(FileLineInput(kConfigFile)));
@@ -58,18 +64,27 @@ void ReadConfiguration() {
   door.sysopLastName = Trim(FileLineInput(kConfigFile));
 }
 
+namespace {
+
 [[noreturn]] void ConfigurationError() {
   LocalBell();
   LocalPrint("", true);
   LocalPrint("Configuration error!", true);
   LocalPrint("Must specify path to PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS or DORINFOx.DEF", true);
+  ShowErrorNotice("zelkvon: configuration file " + AbsolutePath(Trim(CommandLine())) +
+                  ", line 1: " + door.dropFilePath +
+                  " is not a PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS or DORINFOx.DEF name");
   WaitSeconds(2);
   FileCloseAll();
-  EndProgram();
+  EndProgram(kExitConfigurationError);
 }
+
+}  // namespace
 
 void ReadDropFile() {
   const std::string& path = door.dropFilePath;
+  // A number out of range carries no file of its own: this is the file.
+  SetErrorContext("read", path);
   if (Right(path, 11) == "PCBOARD.SYS") {
     ReadPcboardSys();
   } else if (Right(path, 8) == "DOOR.SYS") {
@@ -81,9 +96,35 @@ void ReadDropFile() {
   } else {
     ConfigurationError();
   }
+  ClearErrorContext();
 }
 
-}  // namespace
+void NoteStartTime() {
+  const std::string now = TimeText();
+  door.startMinutes =
+      static_cast<int16_t>(std::stoi(now.substr(0, 2)) * 60 + std::stoi(now.substr(3, 2)));
+  door.lastActivityTimer = TimerSeconds();
+}
+
+// The writes a call ends with, tried before the caller sees anything: a
+// door that cannot make them would lose the game and keep the board's file.
+// Nothing is written: the files opened for output are dropped.
+void CheckDoorDirectoryWritable() {
+  FileLock lock(ScoreLockName());
+  const int file = FreeFile();
+  FileOpen(file, ScoreListName(), FileMode::kOutput);
+  FileAbandon(file);
+}
+
+void CheckDropFileWritable() {
+  const int file = FreeFile();
+  if (door.pcboardRead == 1) {
+    FileOpen(file, door.dropFilePath, FileMode::kRandomWrite);
+  } else {
+    FileOpen(file, door.dropFilePath, FileMode::kOutput);
+  }
+  FileAbandon(file);
+}
 
 void DoorInit() {
   ErrorTrap(OnError);
@@ -100,10 +141,7 @@ void DoorInit() {
   door.keyLeft = std::string("\0K", 2);
   door.keyRight = std::string("\0M", 2);
 
-  const std::string now = TimeText();
-  door.startMinutes =
-      static_cast<int16_t>(std::stoi(now.substr(0, 2)) * 60 + std::stoi(now.substr(3, 2)));
-  door.lastActivityTimer = TimerSeconds();
+  NoteStartTime();
 
   ReadConfiguration();
   EventPoint();
@@ -113,6 +151,8 @@ void DoorInit() {
   // no status refresh computes it before the first tick, and a call ending
   // sooner would give the board back a caller with no time at all.
   ComputeTimeLeft();
+  CheckDoorDirectoryWritable();
+  CheckDropFileWritable();
 
   for (int trap : {3, 4, 5, 7, 8, 9, 10}) KeyTrapEnable(trap, true);
   for (int trap = 15; trap <= 22; ++trap) KeyTrapEnable(trap, true);

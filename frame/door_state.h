@@ -118,6 +118,9 @@ struct DoorState {
   int16_t exitConference = 0;
   std::string callinfoLine12;
   std::string callinfoLine16;
+  // The sysop's line about what stopped the door, naming the file (never
+  // logged); the end of the program repeats it where no terminal shows it.
+  std::string errorNotice;
 };
 
 extern DoorState door;

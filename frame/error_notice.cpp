@@ -5,6 +5,7 @@
 #include "platform/command_line.h"
 #include "platform/error_detail.h"
 #include "platform/errors.h"
+#include "runtime/console.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ std::string FileRole(std::string_view path) {
   const std::string base = BaseName(path);
   const std::string stem = UCase(Trim(door.programStem));
   if (Same(path, Trim(CommandLine()))) return "configuration file";
+  if (path.rfind("/dev/", 0) == 0) return "caller's line";
   if (Same(path, door.dropFilePath)) return "drop file";
   if (Same(path, door.pcbDatPath)) return "board file";
   if (Same(path, door.usersFilePath)) return "user file";
@@ -40,4 +42,10 @@ std::string ErrorNotice(int errorNumber) {
       detail.reason.empty() ? std::string(RuntimeErrorMessage(errorNumber)) : detail.reason;
   return "zelkvon: cannot " + detail.operation + " " + FileRole(detail.path) + " " + shown + ": " +
          reason;
+}
+
+void ShowErrorNotice(const std::string& notice) {
+  if (notice.empty()) return;
+  LocalPrint(notice, true);
+  door.errorNotice = notice;
 }

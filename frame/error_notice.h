@@ -12,3 +12,6 @@
 std::string ErrorNotice(int errorNumber);
 // What a file is to the door ("drop file", "score list" ... or "file").
 std::string FileRole(std::string_view path);
+// Shows a notice on the local screen and keeps it in `door.errorNotice`;
+// an empty one shows nothing.
+void ShowErrorNotice(const std::string& notice);

@@ -11,9 +11,10 @@ namespace {
 ErrorDetail detail;
 ErrorDetail context;
 
-// A name in the current directory said in full: the sysop reads the message
-// elsewhere than where the door ran.
-std::string Absolute(std::string_view path) {
+}  // namespace
+
+// The sysop reads the message elsewhere than where the door ran.
+std::string AbsolutePath(std::string_view path) {
   if (path.empty() || path[0] == '/') return std::string(path);
   char cwd[PATH_MAX];
   if (!getcwd(cwd, sizeof cwd)) return std::string(path);
@@ -21,13 +22,12 @@ std::string Absolute(std::string_view path) {
   if (full.back() != '/') full += '/';
   return full + std::string(path.substr(path.rfind("./", 0) == 0 ? 2 : 0));
 }
-}  // namespace
 
 void RaiseFileError(int number, std::string_view operation, std::string_view path,
                     std::string_view resolved, std::string_view reason) {
   detail.operation = operation;
   detail.path = path;
-  detail.resolved = Absolute(resolved.empty() ? path : resolved);
+  detail.resolved = AbsolutePath(resolved.empty() ? path : resolved);
   detail.reason = reason;
   RaiseError(number);
 }
@@ -35,6 +35,10 @@ void RaiseFileError(int number, std::string_view operation, std::string_view pat
 void RaiseFileError(int number, std::string_view operation, std::string_view path,
                     std::string_view resolved, int err) {
   RaiseFileError(number, operation, path, resolved, std::string_view(std::strerror(err)));
+}
+
+void NoteErrorDetail(std::string_view operation, std::string_view path, int err) {
+  detail = {std::string(operation), std::string(path), AbsolutePath(path), std::strerror(err)};
 }
 
 void SetErrorContext(std::string_view operation, std::string_view path) {

@@ -21,6 +21,10 @@ struct ErrorDetail {
 [[noreturn]] void RaiseFileError(int number, std::string_view operation, std::string_view path,
                                  std::string_view resolved, std::string_view reason);
 
+// Records what failed for an error its caller raises next (a driver that
+// answers false, where the layer above raises).
+void NoteErrorDetail(std::string_view operation, std::string_view path, int err);
+
 // The step under way, for an error raised inside it that carries no detail
 // of its own (a number out of range while the drop file is read).
 void SetErrorContext(std::string_view operation, std::string_view path);
@@ -29,5 +33,7 @@ void ClearErrorContext();
 // The detail of the error being reported: its own, else the step's (with
 // no reason: the run-time message says it). An empty operation when neither.
 ErrorDetail LastErrorDetail();
+// A name in the current directory said in full.
+std::string AbsolutePath(std::string_view path);
 // Forgets both (a new run, or a check that moves on to the next item).
 void ResetErrorDetail();

@@ -18,7 +18,8 @@ class DoorHarness {
   DoorHarness(const DoorHarness&) = delete;
   DoorHarness& operator=(const DoorHarness&) = delete;
 
-  // Runs `body` until it returns or the program ends; true when it ended.
+  // Runs `body` until it returns or the program ends; true when it ended,
+  // with the program's exit status in exitStatus (-1 when it did not end).
   bool Run(const std::function<void()>& body);
   // Run with the door's error trap armed as start-up arms it, for a unit
   // (a drop-file reader) that start-up calls after arming it.
@@ -55,6 +56,7 @@ class DoorHarness {
   // The rows 1-25 as text, for a failure message.
   std::string ScreenDump() const;
 
+  int exitStatus = -1;
   FakeClock clock;
   FakePort port;
   FakeConsole console;
