@@ -1,0 +1,178 @@
+// The built door as a new sysop meets it: each setup mistake says which file
+// and what went wrong on standard error (the door has no terminal of its
+// own here), logs the line it always logged, and exits with a status the
+// board can tell from a call that ended well.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/exit_status.h"
+#include "tests/support/door_harness.h"
+#include "tests/support/fault_support.h"
+#include "tests/support/run_command.h"
+#include "tests/support/text.h"
+
+namespace {
+
+// A door directory the unprivileged door may use: itself and its files
+// open to everyone, the standard caller's DOOR.SYS at the board's keyboard.
+struct Node {
+  Node() {
+    chmod(Dir().c_str(), 0777);
+    std::vector<std::string> lines = DoorHarness::DoorSysLines();
+    lines[0] = "COM0:";
+    WriteOpen("DOOR.SYS", DoorHarness::JoinLines(lines));
+    config = files.WriteConfig(files.Path("DOOR.SYS"));
+    chmod(config.c_str(), 0666);
+  }
+  ~Node() {
+    // Whatever a case closed, the scratch directory must go.
+    chmod(Dir().c_str(), 0777);
+    chmod(files.Path("node").c_str(), 0777);
+  }
+  std::string Dir() const { return files.Path("").substr(0, files.Path("").size() - 1); }
+  void WriteOpen(const std::string& name, const std::string& content) const {
+    files.WriteFile(name, content);
+    chmod(files.Path(name).c_str(), 0666);
+  }
+
+  DoorHarness files;
+  std::string config;
+};
+
+struct Case {
+  const char* name;
+  // Breaks the node; returns the door's arguments.
+  std::function<std::vector<std::string>(Node&)> breakIt;
+  bool unprivileged;  // permission bits must bind the door
+  std::string said;   // begins a line of standard error; "{dir}" is the door directory
+  int loggedError;    // the error log's new line, 0 for none
+  int status;
+};
+
+std::vector<std::string> Normal(Node& node) { return {node.config}; }
+
+const Case kCases[] = {
+    {"MissingConfiguration",
+     [](Node& node) { return std::vector<std::string>{node.Dir() + "/NODE7.CFG"}; }, false,
+     "zelkvon: cannot open configuration file {dir}/NODE7.CFG: No such file or directory", 53,
+     kExitRunTimeError},
+    {"MissingDropFile",
+     [](Node& node) {
+       node.config = node.files.WriteConfig(node.Dir() + "/node/DOOR.SYS");
+       mkdir(node.files.Path("node").c_str(), 0777);
+       return Normal(node);
+     },
+     false, "zelkvon: cannot open drop file {dir}/node/DOOR.SYS: No such file or directory", 53,
+     kExitRunTimeError},
+    {"UnreadableDropFile",
+     [](Node& node) {
+       chmod(node.files.Path("DOOR.SYS").c_str(), 0200);
+       return Normal(node);
+     },
+     true, "zelkvon: cannot open drop file {dir}/DOOR.SYS: Permission denied", 70,
+     kExitRunTimeError},
+    {"ShortDropFile",
+     [](Node& node) {
+       std::vector<std::string> lines = DoorHarness::DoorSysLines();
+       lines.resize(30);
+       node.WriteOpen("DOOR.SYS", DoorHarness::JoinLines(lines));
+       return Normal(node);
+     },
+     false, "zelkvon: cannot read drop file {dir}/DOOR.SYS: it ends after line 30", 62,
+     kExitRunTimeError},
+    // Too short for any reader to start on: the foreseen message, no log.
+    {"TinyDropFile",
+     [](Node& node) {
+       node.WriteOpen("DOOR.SYS", "COM1:\r\n");
+       return Normal(node);
+     },
+     false, "zelkvon: cannot read drop file {dir}/DOOR.SYS: too short to be one", 0,
+     kExitRunTimeError},
+    {"UnknownFormat",
+     [](Node& node) {
+       node.config = node.files.WriteConfig(node.Dir() + "/DROP.TXT");
+       return Normal(node);
+     },
+     false,
+     "zelkvon: configuration file {dir}/ZELKVON.CFG, line 1: {DIR}/DROP.TXT is not a "
+     "PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS or DORINFOx.DEF name",
+     0, kExitConfigurationError},
+    // The log is there and may be appended to; the directory takes no new file.
+    {"UnwritableDirectory",
+     [](Node& node) {
+       node.WriteOpen("JAMBIK.ERR", "");
+       chmod(node.Dir().c_str(), 0555);
+       return Normal(node);
+     },
+     true, "zelkvon: cannot lock lock file {dir}/ZELKVON.LCK: Permission denied", 70,
+     kExitRunTimeError},
+    // The board's node directory and its file both closed to the door.
+    {"UnwritableDropFile",
+     [](Node& node) {
+       mkdir(node.files.Path("node").c_str(), 0777);
+       std::vector<std::string> lines = DoorHarness::DoorSysLines();
+       lines[0] = "COM0:";
+       node.files.WriteFile("node/DOOR.SYS", DoorHarness::JoinLines(lines));
+       chmod(node.files.Path("node/DOOR.SYS").c_str(), 0444);
+       chmod(node.files.Path("node").c_str(), 0555);
+       node.config = node.files.WriteConfig(node.Dir() + "/node/DOOR.SYS");
+       return Normal(node);
+     },
+     true, "zelkvon: cannot write drop file {dir}/node/DOOR.SYS: Permission denied", 70,
+     kExitRunTimeError},
+    {"BadOption", [](Node&) { return std::vector<std::string>{"--colour"}; }, false,
+     "zelkvon: unknown option --colour", 0, kExitConfigurationError},
+    {"NoArgument", [](Node&) { return std::vector<std::string>{}; }, false,
+     "zelkvon: no configuration file given", 0, kExitConfigurationError},
+};
+
+std::string Expand(std::string text, const std::string& dir) {
+  for (const auto& [mark, value] :
+       {std::pair<std::string, std::string>{"{dir}", dir}, {"{DIR}", [&] {
+                                                              std::string upper = dir;
+                                                              for (char& c : upper)
+                                                                c = static_cast<char>(toupper(c));
+                                                              return upper;
+                                                            }()}}) {
+    for (size_t at; (at = text.find(mark)) != std::string::npos;)
+      text.replace(at, mark.size(), value);
+  }
+  return text;
+}
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+class SetupMistake : public ::testing::TestWithParam<Case> {};
+
+TEST_P(SetupMistake, SaysWhichFileLogsAsBeforeAndExitsWithItsStatus) {
+  const Case& c = GetParam();
+  Node node;
+  const std::vector<std::string> args = c.breakIt(node);
+  const std::string dropFile = node.files.ReadFile("DOOR.SYS");
+
+  const CommandRun run = RunDoor(args, node.Dir(), c.unprivileged);
+  EXPECT_EQ(run.status, c.status) << run.err;
+  const std::string said = Expand(c.said, node.Dir());
+  EXPECT_NE(run.err.find(said), std::string::npos)
+      << "expected: " << said << "\nstandard error: " << run.err;
+  EXPECT_EQ(run.out, "");
+
+  const std::vector<std::string> log = CrLfLines(node.files.ReadFile("JAMBIK.ERR"));
+  if (c.loggedError == 0) {
+    EXPECT_TRUE(log.empty()) << node.files.ReadFile("JAMBIK.ERR");
+  } else {
+    ASSERT_EQ(log.size(), 1u) << node.files.ReadFile("JAMBIK.ERR");
+    EXPECT_TRUE(IsErrorReportLine(log[0], c.loggedError)) << log[0];
+  }
+  // Nothing of the call was begun, so the board's file is as it wrote it.
+  EXPECT_EQ(node.files.ReadFile("DOOR.SYS"), dropFile);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SetupMistake, ::testing::ValuesIn(kCases),
+                         [](const auto& run) { return std::string(run.param.name); });
+
+}  // namespace
