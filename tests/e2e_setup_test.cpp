@@ -157,7 +157,7 @@ TEST_P(SetupMistake, SaysWhichFileLogsAsBeforeAndExitsWithItsStatus) {
   const CommandRun run = RunDoor(args, node.Dir(), c.unprivileged);
   EXPECT_EQ(run.status, c.status) << run.err;
   const std::string said = Expand(c.said, node.Dir());
-  EXPECT_NE(run.err.find(said), std::string::npos)
+  EXPECT_NE(("\n" + run.err).find("\n" + said), std::string::npos)
       << "expected: " << said << "\nstandard error: " << run.err;
   EXPECT_EQ(run.out, "");
 
