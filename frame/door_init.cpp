@@ -84,7 +84,7 @@ namespace {
 void ReadDropFile() {
   const std::string& path = door.dropFilePath;
   // A number out of range carries no file of its own: this is the file.
-  SetErrorContext("read", path);
+  SetErrorContext("read", path, ResolvePath(path));
   if (Right(path, 11) == "PCBOARD.SYS") {
     ReadPcboardSys();
   } else if (Right(path, 8) == "DOOR.SYS") {

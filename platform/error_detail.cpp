@@ -41,8 +41,9 @@ void NoteErrorDetail(std::string_view operation, std::string_view path, int err)
   detail = {std::string(operation), std::string(path), AbsolutePath(path), std::strerror(err)};
 }
 
-void SetErrorContext(std::string_view operation, std::string_view path) {
-  context = {std::string(operation), std::string(path), {}, {}};
+void SetErrorContext(std::string_view operation, std::string_view path,
+                     std::string_view resolved) {
+  context = {std::string(operation), std::string(path), AbsolutePath(resolved), {}};
 }
 
 void ClearErrorContext() { context = {}; }

@@ -83,7 +83,7 @@ TEST(ErrorNoticeContextTest, StepUnderWayGivesTheReasonToAnErrorWithoutDetail) {
   ASSERT_TRUE(harness.Run([] { RaiseError(6); }));
   EXPECT_EQ(ErrorNotice(6), "");
 
-  SetErrorContext("read", "/BBS/NODE1/DOOR.SYS");
+  SetErrorContext("read", "/BBS/NODE1/DOOR.SYS", "/BBS/NODE1/DOOR.SYS");
   ASSERT_TRUE(harness.Run([] { RaiseError(6); }));
   EXPECT_EQ(ErrorNotice(6), "zelkvon: cannot read drop file /BBS/NODE1/DOOR.SYS: Overflow");
 
