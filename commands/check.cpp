@@ -9,9 +9,9 @@
 #include "bulletin/top_ten.h"
 #include "commands/attempt.h"
 #include "frame/convert.h"
+#include "frame/door_files.h"
 #include "frame/door_init.h"
 #include "frame/door_state.h"
-#include "frame/door_files.h"
 #include "frame/time_left.h"
 #include "game/zelkvon.h"
 #include "platform/command_line.h"
@@ -104,8 +104,9 @@ int CheckNode(const std::string& config, std::vector<std::string>& lines) {
         const int port = door.comPort;
         const std::string name = "port COM" + std::to_string(port);
         if (LinuxSerialPort::UsesStdio(port)) {
-          add("ok", name, "the door's standard input and output (ZELKVON_COM" +
-                              std::to_string(port) + "=stdio)");
+          add("ok", name,
+              "the door's standard input and output (ZELKVON_COM" + std::to_string(port) +
+                  "=stdio)");
         } else {
           const std::string device = LinuxSerialPort::DevicePath(port);
           const std::string problem = PortProblem(device);

@@ -7,10 +7,11 @@
 #include "platform/files.h"
 #include "runtime/console.h"
 #include "runtime/waits.h"
+#include "term/pc_colors.h"
 
 void DropFileUnreadable(int pauseSeconds, bool red) {
   LocalBell();
-  if (red) LocalColor(12, 0);
+  if (red) LocalColor(pc::kLightRed, pc::kBlack);
   LocalPrint("Error reading " + door.dropFilePath, true);
   ShowErrorNotice("zelkvon: cannot read drop file " +
                   AbsolutePath(ResolvePath(door.dropFilePath)) + ": too short to be one");

@@ -83,7 +83,7 @@ double Val(std::string_view text) {
 
 int16_t ToInt16(double value) {
   const double rounded = std::nearbyint(value);
-  if (!(rounded >= -32768.0 && rounded <= 32767.0)) RaiseError(6);
+  if (!(rounded >= -32768.0 && rounded <= 32767.0)) RaiseError(kOverflow);
   return static_cast<int16_t>(rounded);
 }
 

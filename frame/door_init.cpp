@@ -28,30 +28,46 @@
 #include "runtime/waits.h"
 #include "sysop/chat.h"
 #include "sysop/sysop_keys.h"
+#include "term/keys.h"
 
 namespace {
 
 constexpr int kConfigFile = 1;
 
+// The sysop's function keys and what each does.
+struct FunctionKey {
+  int trap;
+  EventHandler handler;
+};
+constexpr FunctionKey kFunctionKeys[] = {
+    {FunctionKeyTrap(3), TogglePrinter},
+    {FunctionKeyTrap(4), TogglePageBell},
+    {FunctionKeyTrap(5), SysopShell},
+    {FunctionKeyTrap(7), ToggleAlarm},
+    {FunctionKeyTrap(8), SysopEndCall},
+    {FunctionKeyTrap(9), ToggleDisplay},
+    {kChatTrap, SysopChat},
+};
+
 // Alt+X and Alt+N, each in the four Num Lock / Caps Lock combinations.
+constexpr uint8_t kAltShifts[4] = {kShiftAlt, kShiftAlt | kShiftNumLock, kShiftAlt | kShiftCapsLock,
+                                   kShiftAlt | kShiftNumLock | kShiftCapsLock};
+constexpr int kAltXTraps = kFirstUserTrap;      // 15-18
+constexpr int kAltNTraps = kFirstUserTrap + 4;  // 19-22
+
 void DefineAltKeys() {
-  constexpr uint8_t kShifts[4] = {8, 40, 72, 104};
   for (int i = 0; i < 4; ++i) {
-    KeyTrapDefine(15 + i, kShifts[i], 45);
-    KeyTrapDefine(19 + i, kShifts[i], 49);
+    KeyTrapDefine(kAltXTraps + i, kAltShifts[i], LetterScanCode('X'));
+    KeyTrapDefine(kAltNTraps + i, kAltShifts[i], LetterScanCode('N'));
   }
 }
 
 void AttachKeyHandlers() {
-  KeyTrapHandler(3, TogglePrinter);
-  KeyTrapHandler(4, TogglePageBell);
-  KeyTrapHandler(5, SysopShell);
-  KeyTrapHandler(7, ToggleAlarm);
-  KeyTrapHandler(8, SysopEndCall);
-  KeyTrapHandler(9, ToggleDisplay);
-  KeyTrapHandler(10, SysopChat);
-  for (int trap = 15; trap <= 18; ++trap) KeyTrapHandler(trap, ToggleExitToDos);
-  for (int trap = 19; trap <= 22; ++trap) KeyTrapHandler(trap, ToggleNextCaller);
+  for (const FunctionKey& key : kFunctionKeys) KeyTrapHandler(key.trap, key.handler);
+  for (int i = 0; i < 4; ++i) {
+    KeyTrapHandler(kAltXTraps + i, ToggleExitToDos);
+    KeyTrapHandler(kAltNTraps + i, ToggleNextCaller);
+  }
 }
 
 }  // namespace
@@ -100,9 +116,7 @@ void ReadDropFile() {
 }
 
 void NoteStartTime() {
-  const std::string now = TimeText();
-  door.startMinutes =
-      static_cast<int16_t>(std::stoi(now.substr(0, 2)) * 60 + std::stoi(now.substr(3, 2)));
+  door.startMinutes = static_cast<int16_t>(MinutesSinceMidnight());
   door.lastActivityTimer = TimerSeconds();
 }
 
@@ -136,10 +150,10 @@ void DoorInit() {
   door.esc = "\x1b";
   door.defaultColorSeq = door.esc + "[1;37;40m";
   door.clearScreenSeq = door.defaultColorSeq + door.esc + "[2J";
-  door.keyUp = std::string("\0H", 2);
-  door.keyDown = std::string("\0P", 2);
-  door.keyLeft = std::string("\0K", 2);
-  door.keyRight = std::string("\0M", 2);
+  door.keyUp = PcKey{0, scan::kUp}.Code();
+  door.keyDown = PcKey{0, scan::kDown}.Code();
+  door.keyLeft = PcKey{0, scan::kLeft}.Code();
+  door.keyRight = PcKey{0, scan::kRight}.Code();
 
   NoteStartTime();
 
@@ -154,8 +168,8 @@ void DoorInit() {
   CheckDoorDirectoryWritable();
   CheckDropFileWritable();
 
-  for (int trap : {3, 4, 5, 7, 8, 9, 10}) KeyTrapEnable(trap, true);
-  for (int trap = 15; trap <= 22; ++trap) KeyTrapEnable(trap, true);
+  for (const FunctionKey& key : kFunctionKeys) KeyTrapEnable(key.trap, true);
+  for (int trap = kFirstUserTrap; trap <= kLastUserTrap; ++trap) KeyTrapEnable(trap, true);
   TimerHandler(TimerTick, 30);
   TimerEnable(true);
   // A hang-up signal ends the door through this handler in every mode; the

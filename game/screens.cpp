@@ -10,6 +10,7 @@
 #include "frame/input.h"
 #include "game/game_state.h"
 #include "runtime/events.h"
+#include "term/pc_colors.h"
 
 namespace game {
 
@@ -29,11 +30,16 @@ struct Piece {
 };
 
 constexpr Piece kMenu[] = {
-    {"(", 9, 1},  {"B", 14, 2},  {")", 9, 3},  {"et ", 11, 4},
-    {"(", 9, 7},  {"I", 14, 8},  {")", 9, 9},  {"nstructions ", 11, 10},
-    {"(", 9, 22}, {"H", 14, 23}, {")", 9, 24}, {"igh Scores ", 11, 25},
-    {"(", 9, 36}, {"R", 14, 37}, {")", 9, 38}, {"edraw Screen ", 11, 39},
-    {"(", 9, 52}, {"Q", 14, 53}, {")", 9, 54}, {"uit Game: ", 11, 55},
+    {"(", pc::kLightBlue, 1},  {"B", pc::kYellow, 2},
+    {")", pc::kLightBlue, 3},  {"et ", pc::kLightCyan, 4},
+    {"(", pc::kLightBlue, 7},  {"I", pc::kYellow, 8},
+    {")", pc::kLightBlue, 9},  {"nstructions ", pc::kLightCyan, 10},
+    {"(", pc::kLightBlue, 22}, {"H", pc::kYellow, 23},
+    {")", pc::kLightBlue, 24}, {"igh Scores ", pc::kLightCyan, 25},
+    {"(", pc::kLightBlue, 36}, {"R", pc::kYellow, 37},
+    {")", pc::kLightBlue, 38}, {"edraw Screen ", pc::kLightCyan, 39},
+    {"(", pc::kLightBlue, 52}, {"Q", pc::kYellow, 53},
+    {")", pc::kLightBlue, 54}, {"uit Game: ", pc::kLightCyan, 55},
 };
 
 // The caller's terminal decides nothing: the drop file's graphics flag
@@ -50,10 +56,10 @@ void ShowChosenFile(const char* ansiFile, const char* plainFile) {
 }
 
 void ShowCard(int card) {
-  Display(cardName[card], 0, 7, 0, 0, 4, 31, 0, 0, 0);
-  Display("of", 0, 7, 0, 0, 7, 35, 0, 0, 0);
+  Display(cardName[card], pc::kBlack, pc::kGrey, 0, 0, 4, 31, 0, 0, 0);
+  Display("of", pc::kBlack, pc::kGrey, 0, 0, 7, 35, 0, 0, 0);
   FindSuit(card);
-  Display(suitName, 0, 7, 0, 0, 10, 34, 0, 0, 0);
+  Display(suitName, pc::kBlack, pc::kGrey, 0, 0, 10, 34, 0, 0, 0);
 }
 
 // The common tail of the three menu screens: the table, the computer's
@@ -74,63 +80,64 @@ void RebuildGameScreen() {
 void ShowGameScreen() { ShowChosenFile("ZELKVON.ANS", "ZELKVON.ASC"); }
 
 void ShowSplash() {
-  Display("Zelk", 0, 7, 0, 0, 4, 31, 0, 0, 0);
-  Display("Vondo", 0, 7, 0, 0, 5, 34, 0, 0, 0);
-  Display("Written", 14, 7, 0, 0, 6, 31, 0, 0, 0);
-  Display("By", 14, 7, 0, 0, 7, 35, 0, 0, 0);
-  Display(kCreditFirst, 9, 7, 0, 0, 8, 31, 0, 0, 0);
-  Display(kCreditSecond, 9, 7, 0, 0, 9, 35, 0, 0, 0);
-  Display(door.doorVersion, 4, 7, 0, 0, 10, 35, 0, 0, 0);
+  Display("Zelk", pc::kBlack, pc::kGrey, 0, 0, 4, 31, 0, 0, 0);
+  Display("Vondo", pc::kBlack, pc::kGrey, 0, 0, 5, 34, 0, 0, 0);
+  Display("Written", pc::kYellow, pc::kGrey, 0, 0, 6, 31, 0, 0, 0);
+  Display("By", pc::kYellow, pc::kGrey, 0, 0, 7, 35, 0, 0, 0);
+  Display(kCreditFirst, pc::kLightBlue, pc::kGrey, 0, 0, 8, 31, 0, 0, 0);
+  Display(kCreditSecond, pc::kLightBlue, pc::kGrey, 0, 0, 9, 35, 0, 0, 0);
+  Display(door.doorVersion, pc::kRed, pc::kGrey, 0, 0, 10, 35, 0, 0, 0);
   Delay(5);
-  Display(std::string(6, ' '), 0, 7, 0, 0, 4, 31, 0, 0, 0);
-  Display(std::string(5, ' '), 0, 7, 0, 0, 5, 34, 0, 0, 0);
-  Display(std::string(7, ' '), 14, 7, 0, 0, 6, 31, 0, 0, 0);
-  Display(std::string(2, ' '), 7, 7, 0, 0, 7, 35, 0, 0, 0);
-  Display(std::string(6, ' '), 7, 7, 0, 0, 8, 31, 0, 0, 0);
-  Display(std::string(5, ' '), 7, 7, 0, 0, 9, 35, 0, 0, 0);
-  Display(std::string(7, ' '), 7, 7, 0, 0, 10, 35, 0, 0, 0);
+  Display(std::string(6, ' '), pc::kBlack, pc::kGrey, 0, 0, 4, 31, 0, 0, 0);
+  Display(std::string(5, ' '), pc::kBlack, pc::kGrey, 0, 0, 5, 34, 0, 0, 0);
+  Display(std::string(7, ' '), pc::kYellow, pc::kGrey, 0, 0, 6, 31, 0, 0, 0);
+  Display(std::string(2, ' '), pc::kGrey, pc::kGrey, 0, 0, 7, 35, 0, 0, 0);
+  Display(std::string(6, ' '), pc::kGrey, pc::kGrey, 0, 0, 8, 31, 0, 0, 0);
+  Display(std::string(5, ' '), pc::kGrey, pc::kGrey, 0, 0, 9, 35, 0, 0, 0);
+  Display(std::string(7, ' '), pc::kGrey, pc::kGrey, 0, 0, 10, 35, 0, 0, 0);
 }
 
 void ShowComputerCard() {
-  Display("Computer", 14, 0, 0, 0, 2, 32, 0, 0, 0);
+  Display("Computer", pc::kYellow, pc::kBlack, 0, 0, 2, 32, 0, 0, 0);
   ShowCard(computerCard);
 }
 
 void ShowPlayerCard() {
-  Display(std::string(8, ' '), 14, 0, 0, 0, 2, 32, 0, 0, 0);
+  Display(std::string(8, ' '), pc::kYellow, pc::kBlack, 0, 0, 2, 32, 0, 0, 0);
   ShowCard(playerCard);
   Delay(1);
 }
 
 void ClearCardFace() {
-  Display(std::string(7, ' '), 7, 7, 0, 0, 4, 30, 0, 0, 0);
-  Display(std::string(2, ' '), 0, 7, 0, 0, 7, 35, 0, 0, 0);
-  Display(std::string(8, ' '), 7, 7, 0, 0, 10, 34, 0, 0, 0);
+  Display(std::string(7, ' '), pc::kGrey, pc::kGrey, 0, 0, 4, 30, 0, 0, 0);
+  Display(std::string(2, ' '), pc::kBlack, pc::kGrey, 0, 0, 7, 35, 0, 0, 0);
+  Display(std::string(8, ' '), pc::kGrey, pc::kGrey, 0, 0, 10, 34, 0, 0, 0);
 }
 
 void ShowStats() {
-  Display("Wins:", 12, 0, 0, 0, 15, 63, 0, 0, 0);
-  Display(NumText(wins), 12, 0, 0, 0, 15, 68, 0, 0, 0);
-  Display("Losses:", 13, 0, 0, 0, 16, 61, 0, 0, 0);
-  Display(NumText(losses), 13, 0, 0, 0, 16, 68, 0, 0, 0);
-  Display("Ties:", 10, 0, 0, 0, 17, 63, 0, 0, 0);
-  Display(NumText(ties), 10, 0, 0, 0, 17, 68, 0, 0, 0);
-  Display("Hands Played:", 14, 0, 0, 0, 18, 55, 0, 0, 0);
-  Display(NumText(handsPlayed), 14, 0, 0, 0, 18, 68, 0, 0, 0);
-  Display("Winnings:", 11, 0, 0, 0, 19, 59, 0, 0, 0);
+  Display("Wins:", pc::kLightRed, pc::kBlack, 0, 0, 15, 63, 0, 0, 0);
+  Display(NumText(wins), pc::kLightRed, pc::kBlack, 0, 0, 15, 68, 0, 0, 0);
+  Display("Losses:", pc::kLightMagenta, pc::kBlack, 0, 0, 16, 61, 0, 0, 0);
+  Display(NumText(losses), pc::kLightMagenta, pc::kBlack, 0, 0, 16, 68, 0, 0, 0);
+  Display("Ties:", pc::kLightGreen, pc::kBlack, 0, 0, 17, 63, 0, 0, 0);
+  Display(NumText(ties), pc::kLightGreen, pc::kBlack, 0, 0, 17, 68, 0, 0, 0);
+  Display("Hands Played:", pc::kYellow, pc::kBlack, 0, 0, 18, 55, 0, 0, 0);
+  Display(NumText(handsPlayed), pc::kYellow, pc::kBlack, 0, 0, 18, 68, 0, 0, 0);
+  Display("Winnings:", pc::kLightCyan, pc::kBlack, 0, 0, 19, 59, 0, 0, 0);
   // Only the cash can shrink, so only its old text is wiped first.
-  Display(std::string(10, ' '), 0, 0, 0, 0, 19, 68, 0, 0, 0);
-  Display(NumText(cash), 11, 0, 0, 0, 19, 68, 0, 0, 0);
+  Display(std::string(10, ' '), pc::kBlack, pc::kBlack, 0, 0, 19, 68, 0, 0, 0);
+  Display(NumText(cash), pc::kLightCyan, pc::kBlack, 0, 0, 19, 68, 0, 0, 0);
 }
 
 void GameMenu() {
   for (;;) {
-    for (const Piece& piece : kMenu) Display(piece.text, piece.fg, 0, 0, 0, 22, piece.col, 0, 0, 0);
+    for (const Piece& piece : kMenu)
+      Display(piece.text, piece.fg, pc::kBlack, 0, 0, 22, piece.col, 0, 0, 0);
     GetInput(1, 120);
     // Taken at once: a chat at the next event point reuses inputText.
     door.inputText = UCase(door.inputText);
     menuKey = door.inputText;
-    Display(std::string(2, ' '), 14, 0, 0, 0, 22, 64, 0, 0, 0);
+    Display(std::string(2, ' '), pc::kYellow, pc::kBlack, 0, 0, 22, 64, 0, 0, 0);
     EventPoint();
     if (menuKey == "B") {
       TakeWager();

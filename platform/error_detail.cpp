@@ -41,8 +41,7 @@ void NoteErrorDetail(std::string_view operation, std::string_view path, int err)
   detail = {std::string(operation), std::string(path), AbsolutePath(path), std::strerror(err)};
 }
 
-void SetErrorContext(std::string_view operation, std::string_view path,
-                     std::string_view resolved) {
+void SetErrorContext(std::string_view operation, std::string_view path, std::string_view resolved) {
   context = {std::string(operation), std::string(path), AbsolutePath(resolved), {}};
 }
 

@@ -27,8 +27,7 @@ void NoteErrorDetail(std::string_view operation, std::string_view path, int err)
 
 // The step under way, for an error raised inside it that carries no detail
 // of its own (a number out of range while the drop file is read).
-void SetErrorContext(std::string_view operation, std::string_view path,
-                     std::string_view resolved);
+void SetErrorContext(std::string_view operation, std::string_view path, std::string_view resolved);
 void ClearErrorContext();
 
 // The detail of the error being reported: its own, else the step's (with

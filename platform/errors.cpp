@@ -32,37 +32,48 @@ void ResetErrorTrap() {
   lastError = 0;
 }
 
+namespace {
+struct ErrorMessage {
+  int number;
+  const char* text;
+};
+
+constexpr ErrorMessage kMessages[] = {
+    {kNextWithoutFor, "NEXT without FOR"},
+    {kSyntaxError, "Syntax Error"},
+    {kReturnWithoutGosub, "RETURN without GOSUB"},
+    {kOutOfData, "Out of DATA"},
+    {kIllegalFunctionCall, "Illegal Function Call"},
+    {kOverflow, "Overflow"},
+    {kOutOfMemory, "Out of Memory"},
+    {kSubscriptOutOfRange, "Subscript out of range"},
+    {kDuplicateDefinition, "Duplicate Definition"},
+    {kDivisionByZero, "Division by Zero"},
+    {kOutOfStringSpace, "Out of String Space"},
+    {kDeviceTimeout, "Device Timeout"},
+    {kForWithoutNext, "FOR without NEXT"},
+    {kWhileWithoutWend, "WHILE without WEND"},
+    {kWendWithoutWhile, "WEND without WHILE"},
+    {kFieldOverflow, "FIELD overflow"},
+    {kBadFileNumber, "Bad File Number"},
+    {kFileNotFound, "File not found"},
+    {kBadFileMode, "Bad File Mode"},
+    {kFileAlreadyOpen, "File already OPEN"},
+    {kDeviceIoError, "Device I/O Error"},
+    {kFileAlreadyExists, "File Already Exists"},
+    {kInputPastEnd, "Input Past End"},
+    {kBadRecordNumber, "Bad record number"},
+    {kBadFileName, "Bad file name"},
+    {kDeviceUnavailable, "Device unavailable"},
+    {kPermissionDenied, "Permission denied"},
+    {kPathFileAccessError, "Path/File access error"},
+    {kPathNotFound, "Path not found"},
+};
+}  // namespace
+
 const char* RuntimeErrorMessage(int number) {
-  switch (number) {
-    case 1: return "NEXT without FOR";
-    case 2: return "Syntax Error";
-    case 3: return "RETURN without GOSUB";
-    case 4: return "Out of DATA";
-    case 5: return "Illegal Function Call";
-    case 6: return "Overflow";
-    case 7: return "Out of Memory";
-    case 9: return "Subscript out of range";
-    case 10: return "Duplicate Definition";
-    case 11: return "Division by Zero";
-    case 14: return "Out of String Space";
-    case 24: return "Device Timeout";
-    case 26: return "FOR without NEXT";
-    case 29: return "WHILE without WEND";
-    case 30: return "WEND without WHILE";
-    case 50: return "FIELD overflow";
-    case 52: return "Bad File Number";
-    case 53: return "File not found";
-    case 54: return "Bad File Mode";
-    case 55: return "File already OPEN";
-    case 57: return "Device I/O Error";
-    case 58: return "File Already Exists";
-    case 62: return "Input Past End";
-    case 63: return "Bad record number";
-    case 64: return "Bad file name";
-    case 68: return "Device unavailable";
-    case 70: return "Permission denied";
-    case 75: return "Path/File access error";
-    case 76: return "Path not found";
-    default: return "Undefined error";
+  for (const ErrorMessage& m : kMessages) {
+    if (m.number == number) return m.text;
   }
+  return "Undefined error";
 }

@@ -65,13 +65,13 @@ std::optional<std::string> FindIgnoringCase(const std::string& dir, const std::s
 
 int OpenErrorNumber(int err) {
   switch (err) {
-    case ENOENT: return 53;
-    case ENOTDIR: return 76;
+    case ENOENT: return kFileNotFound;
+    case ENOTDIR: return kPathNotFound;
     case EACCES:
     case EPERM:
-    case EROFS: return 70;
-    case ENAMETOOLONG: return 64;
-    default: return 75;
+    case EROFS: return kPermissionDenied;
+    case ENAMETOOLONG: return kBadFileName;
+    default: return kPathFileAccessError;
   }
 }
 
@@ -101,7 +101,7 @@ std::string FollowLink(const std::string& path) {
 }
 
 OpenFile& Get(int number) {
-  if (number < 1 || number > kMaxFiles || !files[number]) RaiseError(52);
+  if (number < 1 || number > kMaxFiles || !files[number]) RaiseError(kBadFileNumber);
   return *files[number];
 }
 
@@ -136,7 +136,7 @@ void OpenInput(OpenFile& f) {
   const bool ok = ReadWhole(fd, f.data);
   const int err = errno;
   close(fd);
-  if (!ok) RaiseFileError(err == EISDIR ? 75 : 57, "read", f.name, f.target, err);
+  if (!ok) RaiseFileError(err == EISDIR ? kPathFileAccessError : 57, "read", f.name, f.target, err);
   f.end = std::min(f.data.find('\x1a'), f.data.size());
 }
 
@@ -145,7 +145,7 @@ void OpenReplacement(OpenFile& f, bool keepOld) {
   f.target = FollowLink(f.target);
   struct stat st {};
   if (stat(f.target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    RaiseFileError(75, "write", f.name, f.target, EISDIR);
+    RaiseFileError(kPathFileAccessError, "write", f.name, f.target, EISDIR);
   }
   if (keepOld && Exists(f.target)) {
     const int fd = open(f.target.c_str(), O_RDONLY | O_CLOEXEC);
@@ -153,7 +153,7 @@ void OpenReplacement(OpenFile& f, bool keepOld) {
     const bool ok = ReadWhole(fd, f.data);
     const int err = errno;
     close(fd);
-    if (!ok) RaiseFileError(57, "read", f.name, f.target, err);
+    if (!ok) RaiseFileError(kDeviceIoError, "read", f.name, f.target, err);
   }
   static unsigned counter = 0;
   f.temp = Join(DirOf(f.target), "." + BaseOf(f.target) + ".zv" + std::to_string(getpid()) + "-" +
@@ -162,7 +162,7 @@ void OpenReplacement(OpenFile& f, bool keepOld) {
   if (f.fd < 0) {
     const int err = errno;
     // The new file is made beside the old one: the directory is what refused.
-    RaiseFileError(err == ENOENT ? 76 : OpenErrorNumber(err), "write", f.name, f.target,
+    RaiseFileError(err == ENOENT ? kPathNotFound : OpenErrorNumber(err), "write", f.name, f.target,
                    std::string(std::strerror(err)) + " (a new file is written in " +
                        DirOf(f.target) + " and moved over it)");
   }
@@ -189,7 +189,7 @@ void Commit(OpenFile& f) {
     const int err = errno;
     unlink(f.temp.c_str());
     f.temp.clear();
-    RaiseFileError(57, "write", f.name, f.target, err);
+    RaiseFileError(kDeviceIoError, "write", f.name, f.target, err);
   }
   f.temp.clear();
 }
@@ -200,7 +200,7 @@ int FreeFile() {
   for (int n = 1; n <= kMaxFiles; ++n) {
     if (!files[n]) return n;
   }
-  RaiseError(67);
+  RaiseError(kTooManyFiles);
 }
 
 // A NUL would cut the name short at the system call: a different file.
@@ -209,9 +209,9 @@ static bool BadName(std::string_view path) {
 }
 
 void FileOpen(int number, std::string_view path, FileMode mode, int recordLength) {
-  if (number < 1 || number > kMaxFiles) RaiseError(52);
-  if (files[number]) RaiseError(55);
-  if (BadName(path)) RaiseError(64);
+  if (number < 1 || number > kMaxFiles) RaiseError(kBadFileNumber);
+  if (files[number]) RaiseError(kFileAlreadyOpen);
+  if (BadName(path)) RaiseError(kBadFileName);
   OpenFile f;
   f.mode = mode;
   f.name = path;
@@ -224,8 +224,8 @@ void FileOpen(int number, std::string_view path, FileMode mode, int recordLength
     case FileMode::kAppend:
       f.fd = open(f.target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
       if (f.fd < 0) {
-        RaiseFileError(errno == ENOENT ? 76 : OpenErrorNumber(errno), "append to", f.name,
-                       f.target, errno);
+        RaiseFileError(errno == ENOENT ? kPathNotFound : OpenErrorNumber(errno), "append to",
+                       f.name, f.target, errno);
       }
       break;
     case FileMode::kRandomRead:
@@ -238,9 +238,9 @@ void FileOpen(int number, std::string_view path, FileMode mode, int recordLength
 
 std::string FileLineInput(int number) {
   OpenFile& f = Get(number);
-  if (f.mode != FileMode::kInput) RaiseError(54);
+  if (f.mode != FileMode::kInput) RaiseError(kBadFileMode);
   if (f.pos >= f.end) {
-    RaiseFileError(62, "read", f.name, f.target,
+    RaiseFileError(kInputPastEnd, "read", f.name, f.target,
                    "it ends after line " + std::to_string(f.linesRead));
   }
   size_t stop = f.pos;
@@ -258,7 +258,7 @@ std::string FileLineInput(int number) {
 
 bool FileEof(int number) {
   OpenFile& f = Get(number);
-  if (f.mode != FileMode::kInput) RaiseError(54);
+  if (f.mode != FileMode::kInput) RaiseError(kBadFileMode);
   return f.pos >= f.end;
 }
 
@@ -267,9 +267,9 @@ void FilePrint(int number, std::string_view text) {
   if (f.mode == FileMode::kOutput) {
     f.data.append(text);
   } else if (f.mode == FileMode::kAppend) {
-    if (!WriteAll(f.fd, text)) RaiseFileError(57, "append to", f.name, f.target, errno);
+    if (!WriteAll(f.fd, text)) RaiseFileError(kDeviceIoError, "append to", f.name, f.target, errno);
   } else {
-    RaiseError(54);
+    RaiseError(kBadFileMode);
   }
 }
 
@@ -286,15 +286,15 @@ long FileLength(int number) {
     return static_cast<long>(f.data.size());
   }
   struct stat st {};
-  if (fstat(f.fd, &st) != 0) RaiseFileError(57, "read", f.name, f.target, errno);
+  if (fstat(f.fd, &st) != 0) RaiseFileError(kDeviceIoError, "read", f.name, f.target, errno);
   return static_cast<long>(st.st_size);
 }
 
 std::string FileGetRecord(int number, long record) {
   OpenFile& f = Get(number);
-  if (record < 1) RaiseError(63);
+  if (record < 1) RaiseError(kBadRecordNumber);
   const long length = f.recordLength;
-  if (record > LONG_MAX / length) RaiseError(63);
+  if (record > LONG_MAX / length) RaiseError(kBadRecordNumber);
   std::string bytes(static_cast<size_t>(length), '\0');
   const long offset = (record - 1) * length;
   if (f.mode == FileMode::kRandomRead) {
@@ -303,7 +303,7 @@ std::string FileGetRecord(int number, long record) {
       const ssize_t n = pread(f.fd, bytes.data() + got, bytes.size() - got,
                               static_cast<off_t>(offset) + static_cast<off_t>(got));
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) RaiseFileError(57, "read", f.name, f.target, errno);
+      if (n < 0) RaiseFileError(kDeviceIoError, "read", f.name, f.target, errno);
       if (n == 0) break;
       got += static_cast<size_t>(n);
     }
@@ -313,16 +313,16 @@ std::string FileGetRecord(int number, long record) {
       bytes.replace(0, n, f.data, static_cast<size_t>(offset), n);
     }
   } else {
-    RaiseError(54);
+    RaiseError(kBadFileMode);
   }
   return bytes;
 }
 
 void FilePutRecord(int number, long record, std::string_view bytes) {
   OpenFile& f = Get(number);
-  if (f.mode != FileMode::kRandomWrite) RaiseError(54);
-  if (record < 1 || record > (1L << 20)) RaiseError(63);
-  if (static_cast<long>(bytes.size()) > f.recordLength) RaiseError(50);
+  if (f.mode != FileMode::kRandomWrite) RaiseError(kBadFileMode);
+  if (record < 1 || record > (1L << 20)) RaiseError(kBadRecordNumber);
+  if (static_cast<long>(bytes.size()) > f.recordLength) RaiseError(kFieldOverflow);
   const size_t offset = static_cast<size_t>((record - 1) * f.recordLength);
   if (f.data.size() < offset + bytes.size()) f.data.resize(offset + bytes.size(), '\0');
   f.data.replace(offset, bytes.size(), bytes);
@@ -363,7 +363,7 @@ bool FileExists(std::string_view path) {
 }
 
 void FileDelete(std::string_view path) {
-  if (BadName(path)) RaiseError(64);
+  if (BadName(path)) RaiseError(kBadFileName);
   const std::string target = ResolvePath(path);
   if (unlink(target.c_str()) != 0) {
     RaiseFileError(OpenErrorNumber(errno), "delete", path, target, errno);

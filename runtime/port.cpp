@@ -14,7 +14,7 @@ void PortOpen(int port, int dataBits, int parity, long rate, int flow) {
   if (isOpen) PortClose();
   if (port == 0) return;
   if (port < 1 || port > 4 || !Driver().Open(port, dataBits, parity, rate, flow)) {
-    RaiseError(68);
+    RaiseError(kDeviceUnavailable);
   }
   isOpen = true;
 }

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "platform/exit_status.h"
-#include "tests/support/door_harness.h"
 #include "tests/support/fault_support.h"
 #include "tests/support/run_command.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/text.h"
 
 namespace {
@@ -22,9 +22,9 @@ namespace {
 struct Node {
   Node() {
     chmod(Dir().c_str(), 0777);
-    std::vector<std::string> lines = DoorHarness::DoorSysLines();
+    std::vector<std::string> lines = ScratchDir::DoorSysLines();
     lines[0] = "COM0:";
-    WriteOpen("DOOR.SYS", DoorHarness::JoinLines(lines));
+    WriteOpen("DOOR.SYS", ScratchDir::JoinLines(lines));
     config = files.WriteConfig(files.Path("DOOR.SYS"));
     chmod(config.c_str(), 0666);
   }
@@ -39,7 +39,7 @@ struct Node {
     chmod(files.Path(name).c_str(), 0666);
   }
 
-  DoorHarness files;
+  ScratchDir files;
   std::string config;
 };
 
@@ -77,9 +77,9 @@ const Case kCases[] = {
      kExitRunTimeError},
     {"ShortDropFile",
      [](Node& node) {
-       std::vector<std::string> lines = DoorHarness::DoorSysLines();
+       std::vector<std::string> lines = ScratchDir::DoorSysLines();
        lines.resize(30);
-       node.WriteOpen("DOOR.SYS", DoorHarness::JoinLines(lines));
+       node.WriteOpen("DOOR.SYS", ScratchDir::JoinLines(lines));
        return Normal(node);
      },
      false, "zelkvon: cannot read drop file {dir}/DOOR.SYS: it ends after line 30", 62,
@@ -114,9 +114,9 @@ const Case kCases[] = {
     {"UnwritableDropFile",
      [](Node& node) {
        mkdir(node.files.Path("node").c_str(), 0777);
-       std::vector<std::string> lines = DoorHarness::DoorSysLines();
+       std::vector<std::string> lines = ScratchDir::DoorSysLines();
        lines[0] = "COM0:";
-       node.files.WriteFile("node/DOOR.SYS", DoorHarness::JoinLines(lines));
+       node.files.WriteFile("node/DOOR.SYS", ScratchDir::JoinLines(lines));
        chmod(node.files.Path("node/DOOR.SYS").c_str(), 0444);
        chmod(node.files.Path("node").c_str(), 0555);
        node.config = node.files.WriteConfig(node.Dir() + "/node/DOOR.SYS");

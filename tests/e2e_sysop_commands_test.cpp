@@ -22,6 +22,7 @@
 #include "tests/support/fault_support.h"
 #include "tests/support/game_support.h"
 #include "tests/support/run_command.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/text.h"
 
 namespace {
@@ -48,7 +49,7 @@ TEST(SysopCommands, HelpAndVersionPrintAndNeverReadAFile) {
   };
   for (const Row& row : {Row{"--help", "Usage: zelkvon CONFIG\n"}, Row{"-h", "Usage: zelkvon"},
                          Row{"--version", "Zelk Vondo v1.0\n"}}) {
-    DoorHarness scratch;
+    ScratchDir scratch;
     const CommandRun run = RunDoor({row.option}, scratch.Path(""));
     EXPECT_EQ(run.status, kExitCallEnded) << row.option;
     EXPECT_EQ(run.out.rfind(row.begins, 0), 0u) << row.option << ": " << run.out;
@@ -65,9 +66,9 @@ struct CheckedNode {
   explicit CheckedNode(const std::string& port = "COM0:") {
     chmod(files.Path("").c_str(), 0777);
     CopyDisplayFiles(files);
-    std::vector<std::string> lines = DoorHarness::DoorSysLines();
+    std::vector<std::string> lines = ScratchDir::DoorSysLines();
     lines[0] = port;
-    files.WriteFile("DOOR.SYS", DoorHarness::JoinLines(lines));
+    files.WriteFile("DOOR.SYS", ScratchDir::JoinLines(lines));
     config = files.WriteConfig(files.Path("DOOR.SYS"));
   }
   ~CheckedNode() { chmod(files.Path("").c_str(), 0777); }
@@ -80,7 +81,7 @@ struct CheckedNode {
     return RunCommand(spec);
   }
 
-  DoorHarness files;
+  ScratchDir files;
   std::string config;
 };
 
@@ -146,9 +147,9 @@ void PrintTo(const BrokenNode& c, std::ostream* out) { *out << c.name; }
 const BrokenNode kBroken[] = {
     {"ShortDropFile",
      [](CheckedNode& node) {
-       std::vector<std::string> lines = DoorHarness::DoorSysLines();
+       std::vector<std::string> lines = ScratchDir::DoorSysLines();
        lines.resize(30);
-       node.files.WriteFile("DOOR.SYS", DoorHarness::JoinLines(lines));
+       node.files.WriteFile("DOOR.SYS", ScratchDir::JoinLines(lines));
      },
      {},
      false,
@@ -160,7 +161,7 @@ const BrokenNode kBroken[] = {
      "FAIL  drop file "},
     {"MissingPortDevice",
      [](CheckedNode& node) {
-       node.files.WriteFile("DOOR.SYS", DoorHarness::JoinLines(DoorHarness::DoorSysLines()));
+       node.files.WriteFile("DOOR.SYS", ScratchDir::JoinLines(ScratchDir::DoorSysLines()));
      },
      {"ZELKVON_COM1=/dev/zelkvon-no-such-port"},
      false,
@@ -276,7 +277,7 @@ TEST(ScoresCommand, ResetEmptiesTheListUnderTheNameTheListGives) {
 }
 
 TEST(ScoresCommand, NoListOrADamagedOneIsSaidAndFails) {
-  DoorHarness empty;
+  ScratchDir empty;
   CommandRun run = RunDoor({"--scores", empty.Path("")}, "/");
   EXPECT_EQ(run.status, kExitRunTimeError);
   EXPECT_NE(run.err.find("zelkvon: no score list "), std::string::npos) << run.err;

@@ -131,7 +131,8 @@ TEST_F(InputTest, TimeLimitAcrossMidnight) {
   EXPECT_EQ(DateText(), "12-23-2026");
 }
 
-TEST_F(InputTest, IdleTimeoutMessages) {
+// A fresh door for every row.
+TEST(Input, IdleTimeoutMessages) {
   struct Case {
     int setting;
     const char* shown;

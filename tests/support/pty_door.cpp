@@ -150,9 +150,9 @@ void PtyDoor::Send(std::string_view bytes) { WriteAll(lineMaster_, bytes); }
 
 void PtyDoor::SendSysop(std::string_view bytes) { WriteAll(sysopMaster_, bytes); }
 
-bool PtyDoor::WaitFor(std::string_view needle, double timeoutSeconds, size_t from) {
+bool PtyDoor::WaitUntil(const std::function<bool()>& ready, double timeoutSeconds) {
   const double end = Now() + timeoutSeconds;
-  while (received_.find(needle, from) == std::string::npos) {
+  while (!ready()) {
     const double left = end - Now();
     if (left <= 0) return false;
     Pump(std::min(left, 0.2));
@@ -160,14 +160,14 @@ bool PtyDoor::WaitFor(std::string_view needle, double timeoutSeconds, size_t fro
   return true;
 }
 
+bool PtyDoor::WaitFor(std::string_view needle, double timeoutSeconds, size_t from) {
+  return WaitUntil([&] { return received_.find(needle, from) != std::string::npos; },
+                   timeoutSeconds);
+}
+
 bool PtyDoor::WaitForSysop(std::string_view needle, double timeoutSeconds) {
-  const double end = Now() + timeoutSeconds;
-  while (sysopReceived_.find(needle) == std::string::npos) {
-    const double left = end - Now();
-    if (left <= 0) return false;
-    Pump(std::min(left, 0.2));
-  }
-  return true;
+  return WaitUntil([&] { return sysopReceived_.find(needle) != std::string::npos; },
+                   timeoutSeconds);
 }
 
 void PtyDoor::HangUp() {

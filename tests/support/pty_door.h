@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,10 @@ class PtyDoor {
 
   // The caller's side of the line.
   void Send(std::string_view bytes);
+  // Takes in what the door sends on both terminals until `ready` holds
+  // (true) or the timeout passed (false). `ready` is asked at once and
+  // again after every arrival, never on a timer of its own.
+  bool WaitUntil(const std::function<bool()>& ready, double timeoutSeconds = 10);
   // Reads what the door sends until `needle` has arrived at or after
   // `from` (true) or the timeout passed (false). Everything read stays in
   // received().
