@@ -180,8 +180,9 @@ void ReadList(const std::string& path, Table& table) {
   FileClose(file);
 }
 
-// Step 5 of the offer, under the lock so that no node deletes a list that
-// another one has just written: false when the list was damaged.
+// The bulletin to show is the one the score list names on its first line.
+// It is read under the lock, so that no node deletes a list that another
+// has just written; a list too short to be one is deleted: false.
 bool ReadBulletinName() {
   const std::string path = ScoreListName();
   FileLock lock(ScoreLockName());

@@ -1,6 +1,10 @@
 // The game's screens: the splash, the card face, the statistics panel, the
 // menu line and the three screens the menu calls up. The display file
 // paints the table; these writes go on top of it at fixed places.
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
 #include "bulletin/show_file.h"
 #include "bulletin/top_ten.h"
 #include "frame/convert.h"
@@ -22,7 +26,79 @@ namespace {
 constexpr const char* kCreditFirst = "Zelk";
 constexpr const char* kCreditSecond = "Crew";
 
-// Text, foreground and column of one piece of a row.
+// One write of a game screen: text, colours and place.
+struct Placed {
+  std::string_view text;
+  int fg;
+  int bg;
+  int row;
+  int col;
+};
+
+// Blanks wiping a piece off, in the colours that leave the table as drawn.
+struct Blank {
+  int width;
+  int fg;
+  int bg;
+  int row;
+  int col;
+};
+
+void Show(const Placed& p) {
+  Display(std::string(p.text), p.fg, p.bg, 0, 0, p.row, p.col, 0, 0, 0);
+}
+
+void Show(std::initializer_list<Placed> pieces) {
+  for (const Placed& p : pieces) Show(p);
+}
+
+template <size_t N>
+void Show(const Placed (&pieces)[N]) {
+  for (const Placed& p : pieces) Show(p);
+}
+
+template <size_t N>
+void Wipe(const Blank (&blanks)[N]) {
+  for (const Blank& b : blanks) {
+    Display(std::string(static_cast<size_t>(b.width), ' '), b.fg, b.bg, 0, 0, b.row, b.col, 0, 0,
+            0);
+  }
+}
+
+// The splash on the white card face; the version goes below it.
+constexpr Placed kSplash[] = {
+    {"Zelk", pc::kBlack, pc::kGrey, 4, 31},
+    {"Vondo", pc::kBlack, pc::kGrey, 5, 34},
+    {"Written", pc::kYellow, pc::kGrey, 6, 31},
+    {"By", pc::kYellow, pc::kGrey, 7, 35},
+    {kCreditFirst, pc::kLightBlue, pc::kGrey, 8, 31},
+    {kCreditSecond, pc::kLightBlue, pc::kGrey, 9, 35},
+};
+constexpr Placed kSplashVersion = {"", pc::kRed, pc::kGrey, 10, 35};
+constexpr Blank kSplashWipe[] = {
+    {6, pc::kBlack, pc::kGrey, 4, 31},  {5, pc::kBlack, pc::kGrey, 5, 34},
+    {7, pc::kYellow, pc::kGrey, 6, 31}, {2, pc::kGrey, pc::kGrey, 7, 35},
+    {6, pc::kGrey, pc::kGrey, 8, 31},   {5, pc::kGrey, pc::kGrey, 9, 35},
+    {7, pc::kGrey, pc::kGrey, 10, 35},
+};
+
+// The card on its face: the name, "of" and the suit, black on white.
+constexpr Placed kCardName = {"", pc::kBlack, pc::kGrey, 4, 31};
+constexpr Placed kCardOf = {"of", pc::kBlack, pc::kGrey, 7, 35};
+constexpr Placed kCardSuit = {"", pc::kBlack, pc::kGrey, 10, 34};
+constexpr Blank kCardFaceWipe[] = {
+    {7, pc::kGrey, pc::kGrey, 4, 30},
+    {2, pc::kBlack, pc::kGrey, 7, 35},
+    {8, pc::kGrey, pc::kGrey, 10, 34},
+};
+
+// The same piece with another text.
+constexpr Placed With(Placed piece, std::string_view text) {
+  piece.text = text;
+  return piece;
+}
+
+// Text, foreground and column of one piece of the menu row.
 struct Piece {
   const char* text;
   int fg;
@@ -56,10 +132,8 @@ void ShowChosenFile(const char* ansiFile, const char* plainFile) {
 }
 
 void ShowCard(int card) {
-  Display(cardName[card], pc::kBlack, pc::kGrey, 0, 0, 4, 31, 0, 0, 0);
-  Display("of", pc::kBlack, pc::kGrey, 0, 0, 7, 35, 0, 0, 0);
   FindSuit(card);
-  Display(suitName, pc::kBlack, pc::kGrey, 0, 0, 10, 34, 0, 0, 0);
+  Show({With(kCardName, cardName[card]), kCardOf, With(kCardSuit, suitName)});
 }
 
 // The common tail of the three menu screens: the table, the computer's
@@ -80,21 +154,10 @@ void RebuildGameScreen() {
 void ShowGameScreen() { ShowChosenFile("ZELKVON.ANS", "ZELKVON.ASC"); }
 
 void ShowSplash() {
-  Display("Zelk", pc::kBlack, pc::kGrey, 0, 0, 4, 31, 0, 0, 0);
-  Display("Vondo", pc::kBlack, pc::kGrey, 0, 0, 5, 34, 0, 0, 0);
-  Display("Written", pc::kYellow, pc::kGrey, 0, 0, 6, 31, 0, 0, 0);
-  Display("By", pc::kYellow, pc::kGrey, 0, 0, 7, 35, 0, 0, 0);
-  Display(kCreditFirst, pc::kLightBlue, pc::kGrey, 0, 0, 8, 31, 0, 0, 0);
-  Display(kCreditSecond, pc::kLightBlue, pc::kGrey, 0, 0, 9, 35, 0, 0, 0);
-  Display(door.doorVersion, pc::kRed, pc::kGrey, 0, 0, 10, 35, 0, 0, 0);
+  Show(kSplash);
+  Show(With(kSplashVersion, door.doorVersion));
   Delay(5);
-  Display(std::string(6, ' '), pc::kBlack, pc::kGrey, 0, 0, 4, 31, 0, 0, 0);
-  Display(std::string(5, ' '), pc::kBlack, pc::kGrey, 0, 0, 5, 34, 0, 0, 0);
-  Display(std::string(7, ' '), pc::kYellow, pc::kGrey, 0, 0, 6, 31, 0, 0, 0);
-  Display(std::string(2, ' '), pc::kGrey, pc::kGrey, 0, 0, 7, 35, 0, 0, 0);
-  Display(std::string(6, ' '), pc::kGrey, pc::kGrey, 0, 0, 8, 31, 0, 0, 0);
-  Display(std::string(5, ' '), pc::kGrey, pc::kGrey, 0, 0, 9, 35, 0, 0, 0);
-  Display(std::string(7, ' '), pc::kGrey, pc::kGrey, 0, 0, 10, 35, 0, 0, 0);
+  Wipe(kSplashWipe);
 }
 
 void ShowComputerCard() {
@@ -108,31 +171,30 @@ void ShowPlayerCard() {
   Delay(1);
 }
 
-void ClearCardFace() {
-  Display(std::string(7, ' '), pc::kGrey, pc::kGrey, 0, 0, 4, 30, 0, 0, 0);
-  Display(std::string(2, ' '), pc::kBlack, pc::kGrey, 0, 0, 7, 35, 0, 0, 0);
-  Display(std::string(8, ' '), pc::kGrey, pc::kGrey, 0, 0, 10, 34, 0, 0, 0);
-}
+void ClearCardFace() { Wipe(kCardFaceWipe); }
 
 void ShowStats() {
-  Display("Wins:", pc::kLightRed, pc::kBlack, 0, 0, 15, 63, 0, 0, 0);
-  Display(NumText(wins), pc::kLightRed, pc::kBlack, 0, 0, 15, 68, 0, 0, 0);
-  Display("Losses:", pc::kLightMagenta, pc::kBlack, 0, 0, 16, 61, 0, 0, 0);
-  Display(NumText(losses), pc::kLightMagenta, pc::kBlack, 0, 0, 16, 68, 0, 0, 0);
-  Display("Ties:", pc::kLightGreen, pc::kBlack, 0, 0, 17, 63, 0, 0, 0);
-  Display(NumText(ties), pc::kLightGreen, pc::kBlack, 0, 0, 17, 68, 0, 0, 0);
-  Display("Hands Played:", pc::kYellow, pc::kBlack, 0, 0, 18, 55, 0, 0, 0);
-  Display(NumText(handsPlayed), pc::kYellow, pc::kBlack, 0, 0, 18, 68, 0, 0, 0);
-  Display("Winnings:", pc::kLightCyan, pc::kBlack, 0, 0, 19, 59, 0, 0, 0);
+  Show({
+      {"Wins:", pc::kLightRed, pc::kBlack, 15, 63},
+      {NumText(wins), pc::kLightRed, pc::kBlack, 15, 68},
+      {"Losses:", pc::kLightMagenta, pc::kBlack, 16, 61},
+      {NumText(losses), pc::kLightMagenta, pc::kBlack, 16, 68},
+      {"Ties:", pc::kLightGreen, pc::kBlack, 17, 63},
+      {NumText(ties), pc::kLightGreen, pc::kBlack, 17, 68},
+      {"Hands Played:", pc::kYellow, pc::kBlack, 18, 55},
+      {NumText(handsPlayed), pc::kYellow, pc::kBlack, 18, 68},
+      {"Winnings:", pc::kLightCyan, pc::kBlack, 19, 59},
+  });
   // Only the cash can shrink, so only its old text is wiped first.
-  Display(std::string(10, ' '), pc::kBlack, pc::kBlack, 0, 0, 19, 68, 0, 0, 0);
-  Display(NumText(cash), pc::kLightCyan, pc::kBlack, 0, 0, 19, 68, 0, 0, 0);
+  Wipe({{10, pc::kBlack, pc::kBlack, 19, 68}});
+  Show({NumText(cash), pc::kLightCyan, pc::kBlack, 19, 68});
 }
 
 void GameMenu() {
   for (;;) {
-    for (const Piece& piece : kMenu)
+    for (const Piece& piece : kMenu) {
       Display(piece.text, piece.fg, pc::kBlack, 0, 0, 22, piece.col, 0, 0, 0);
+    }
     GetInput(1, 120);
     // Taken at once: a chat at the next event point reuses inputText.
     door.inputText = UCase(door.inputText);
