@@ -34,10 +34,16 @@ bool CallerOnStdio() {
   return false;
 }
 
+// A line for the sysop's terminal. Names in it come from drop files and
+// directories: a control byte among them goes out as "?", never as a
+// command to the terminal. A bulletin line may hold its own CR LF.
 void Print(FILE* to, const std::string& line) {
-  // A bulletin line may hold its own line break: the terminal wants LF.
-  std::string text = line;
-  for (size_t at; (at = text.find("\r\n")) != std::string::npos;) text.replace(at, 2, "\n");
+  std::string text;
+  for (size_t i = 0; i < line.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(line[i]);
+    if (byte == '\r' && i + 1 < line.size() && line[i + 1] == '\n') continue;
+    text += byte == '\n' || (byte >= 0x20 && byte < 0x7f) || byte > 0x9f ? line[i] : '?';
+  }
   std::fputs(text.c_str(), to);
   std::fputc('\n', to);
 }

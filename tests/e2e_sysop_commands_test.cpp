@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -21,6 +22,7 @@
 #include "tests/support/door_harness.h"
 #include "tests/support/fault_support.h"
 #include "tests/support/game_support.h"
+#include "tests/support/pty_door.h"
 #include "tests/support/run_command.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/text.h"
@@ -290,6 +292,31 @@ TEST(ScoresCommand, NoListOrADamagedOneIsSaidAndFails) {
   EXPECT_NE(run.err.find("cannot enter door directory"), std::string::npos) << run.err;
 }
 
+// Caller names come from drop files: on the sysop's terminal a control byte
+// in one is shown as "?", never obeyed.
+TEST(SysopCommands, ControlBytesInNamesNeverReachTheTerminal) {
+  const std::string evil =
+      "EVIL\x1b[2J\x9b"
+      "1mNAME";
+  ScratchDir dir;
+  std::string list = "ZELKVON.BLT\r\n 300 ," + evil + "\r\n";
+  for (int i = 2; i <= 10; ++i) list += " 0 ,NO NAME\r\n";
+  dir.WriteFile("ZELKVON.BUL", list);
+  std::vector<std::string> lines = ScratchDir::DoorSysLines();
+  lines[0] = "COM0:";
+  lines[9] = evil;
+  dir.WriteFile("DOOR.SYS", ScratchDir::JoinLines(lines));
+  const std::string config = dir.WriteConfig(dir.Path("DOOR.SYS"));
+
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--scores"}, std::vector<std::string>{"--check", config}}) {
+    const CommandRun run = RunDoor(args, dir.Path(""));
+    EXPECT_NE(run.out.find("EVIL?[2J?1mNAME"), std::string::npos) << args[0] << ": " << run.out;
+    EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << args[0];
+    EXPECT_EQ(run.out.find('\x9b'), std::string::npos) << args[0];
+  }
+}
+
 // True once some process waits for the lock on `lockFile` (the kernel's
 // table of locks shows waiters with "->").
 bool SomeoneWaitsFor(const std::string& lockFile) {
@@ -344,6 +371,90 @@ TEST(ScoresCommand, ResetWaitsForANodeThatIsRewritingTheList) {
   const std::string list = scored.files.ReadFile("ZELKVON.BUL");
   EXPECT_EQ(list.find("LATE CALLER"), std::string::npos) << "the reset ran before the node ended";
   EXPECT_EQ(Occurrences(list, "NO NAME"), 10u) << list;
+}
+
+// Nodes finishing their games while the sysop lists and resets the list:
+// every listing is a whole list, the list and its bulletins agree at the
+// end, and every caller is in it at most once.
+TEST(ScoresCommand, ListAndResetWhileNodesFinishTheirGames) {
+  constexpr int kNodes = 4;
+  ScratchDir dir;
+  CopyDisplayFiles(dir);
+  std::vector<std::unique_ptr<PtyDoor>> nodes;
+  for (int n = 1; n <= kNodes; ++n) {
+    std::vector<std::string> lines = ScratchDir::DoorSysLines();
+    lines[9] = "CALLER " + std::to_string(n);
+    const std::string drop = "N" + std::to_string(n) + "DOOR.SYS";
+    dir.WriteFile(drop, ScratchDir::JoinLines(lines));
+    const std::string config = "NODE" + std::to_string(n) + ".CFG";
+    dir.WriteFile(config, dir.Path(drop) + "\r\nTest Board\r\nSam\r\nSysop\r\n");
+    nodes.push_back(std::make_unique<PtyDoor>(PtyDoor::For(dir.Path(""), dir.Path(config))));
+  }
+  const std::string doorDir = dir.Path("").substr(0, dir.Path("").size() - 1);
+  std::vector<std::string> problems;
+  // One listing or reset; a listing must be a whole list, or none yet.
+  int round = 0;
+  const auto sysop = [&] {
+    const bool reset = ++round % 3 == 0;
+    const CommandRun run = RunDoor({reset ? "--reset-scores" : "--scores", doorDir}, "/");
+    if (reset && run.status != kExitCallEnded) problems.push_back("reset: " + run.err);
+    if (reset ||
+        (run.status != kExitCallEnded && run.err.find("no score list") != std::string::npos)) {
+      return;
+    }
+    const std::vector<std::string> shown = LfLines(run.out);
+    if (run.status != kExitCallEnded || shown.size() != 14 ||
+        shown[0].find("Zelk Vondo Top Ten Scores") == std::string::npos) {
+      problems.push_back("listing " + std::to_string(round) + ": " + run.out + run.err);
+    }
+  };
+
+  // Every node is kept drained, so each hears the answer to its cursor
+  // query in time: one left waiting would take the late answer for keys.
+  const auto until = [&](const std::string& text, auto&& meanwhile) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+      bool all = true;
+      for (auto& node : nodes) all = node->WaitFor(text, 0.02) && all;
+      if (all) return true;
+      if (std::chrono::steady_clock::now() > end) return false;
+      meanwhile();
+    }
+  };
+  ASSERT_TRUE(until("uit Game: ", [] {}));
+  for (auto& node : nodes) node->Send("q");
+  // The nodes rewrite the list now: list and reset beside them.
+  for (int i = 0; i < 3; ++i) sysop();
+  std::vector<bool> answered(kNodes, false);
+  ASSERT_TRUE(until("Top Ten List? [Y/n]", [&] {
+    sysop();
+    for (size_t n = 0; n < nodes.size(); ++n) {
+      if (answered[n] || nodes[n]->received().find("Top Ten List? [Y/n]") == std::string::npos) {
+        continue;
+      }
+      nodes[n]->Send("n");
+      answered[n] = true;
+    }
+  }));
+  for (size_t n = 0; n < nodes.size(); ++n) {
+    if (!answered[n]) nodes[n]->Send("n");
+  }
+  for (auto& node : nodes) EXPECT_EQ(node->WaitExit(15), kExitCallEnded);
+  EXPECT_TRUE(problems.empty()) << problems.front();
+
+  const CommandRun last = RunDoor({"--scores", doorDir}, "/");
+  ASSERT_EQ(last.status, kExitCallEnded) << last.err;
+  const std::vector<std::string> shown = LfLines(last.out);
+  ASSERT_EQ(shown.size(), 14u) << last.out;
+  std::string plain = dir.ReadFile("ZELKVON.BLT");
+  for (size_t at; (at = plain.find('\r')) != std::string::npos;) plain.erase(at, 1);
+  const std::vector<std::string> bulletin = LfLines(plain);
+  ASSERT_EQ(bulletin.size(), 14u);
+  for (size_t i = 3; i < 13; ++i) EXPECT_EQ(shown[i], bulletin[i]) << "entry " << i - 2;
+  for (int n = 1; n <= kNodes; ++n) {
+    EXPECT_LE(Occurrences(last.out, "CALLER " + std::to_string(n) + " "), 1u) << last.out;
+  }
+  EXPECT_FALSE(dir.Exists("JAMBIK.ERR")) << dir.ReadFile("JAMBIK.ERR");
 }
 
 }  // namespace
