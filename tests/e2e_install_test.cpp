@@ -41,6 +41,8 @@ const Shipped kShipped[] = {
     {"zelkvon.sh", "install/zelkvon.sh"},
 };
 
+void PrintTo(const Shipped& file, std::ostream* out) { *out << file.name; }
+
 std::string Source(const char* relative) { return Slurp(fs::path(ZELKVON_SOURCE_DIR) / relative); }
 
 class InstallTest : public ::testing::Test {

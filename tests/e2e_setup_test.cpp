@@ -11,6 +11,7 @@
 
 #include "platform/exit_status.h"
 #include "tests/support/fault_support.h"
+#include "tests/support/pty_door.h"
 #include "tests/support/run_command.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/text.h"
@@ -124,6 +125,15 @@ const Case kCases[] = {
      },
      true, "zelkvon: cannot write drop file {dir}/node/DOOR.SYS: Permission denied", 70,
      kExitRunTimeError},
+    // A remote caller on a port whose device is not there.
+    {"MissingPortDevice",
+     [](Node& node) {
+       node.WriteOpen("DOOR.SYS", ScratchDir::JoinLines(ScratchDir::DoorSysLines()));
+       return std::vector<std::string>{"ZELKVON_COM1=/dev/zelkvon-no-such-port", node.config};
+     },
+     false,
+     "zelkvon: cannot open caller's line /dev/zelkvon-no-such-port: No such file or directory", 68,
+     kExitRunTimeError},
     {"BadOption", [](Node&) { return std::vector<std::string>{"--colour"}; }, false,
      "zelkvon: unknown option --colour", 0, kExitConfigurationError},
     {"NoArgument", [](Node&) { return std::vector<std::string>{}; }, false,
@@ -154,7 +164,15 @@ TEST_P(SetupMistake, SaysWhichFileLogsAsBeforeAndExitsWithItsStatus) {
   const std::vector<std::string> args = c.breakIt(node);
   const std::string dropFile = node.files.ReadFile("DOOR.SYS");
 
-  const CommandRun run = RunDoor(args, node.Dir(), c.unprivileged);
+  // Leading NAME=value words are the door's environment.
+  CommandSpec spec;
+  spec.argv = {DoorBinary()};
+  for (const std::string& arg : args) {
+    (spec.argv.size() == 1 && arg.rfind("ZELKVON_", 0) == 0 ? spec.env : spec.argv).push_back(arg);
+  }
+  spec.dir = node.Dir();
+  spec.unprivileged = c.unprivileged;
+  const CommandRun run = RunCommand(spec);
   EXPECT_EQ(run.status, c.status) << run.err;
   const std::string said = Expand(c.said, node.Dir());
   EXPECT_NE(("\n" + run.err).find("\n" + said), std::string::npos)
