@@ -31,6 +31,7 @@ std::string Shown(const std::string& text) { return text.empty() ? "(empty)" : t
 
 std::string FormatRead() {
   if (door.pcboardRead == 1) return "PCBOARD.SYS";
+  if (door.door32Read == 1) return "DOOR32.SYS";
   if (door.doorSysRead == 1) return "DOOR.SYS";
   if (door.callinfoRead == 1) return "CALLINFO.BBS";
   if (door.dorinfoRead == 1) return "DORINFOx.DEF";

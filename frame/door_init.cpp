@@ -1,8 +1,10 @@
 #include "frame/door_init.h"
 
 #include <string>
+#include <vector>
 
 #include "dropfile/callinfo_bbs.h"
+#include "dropfile/door32_sys.h"
 #include "dropfile/door_sys.h"
 #include "dropfile/dorinfo_def.h"
 #include "dropfile/pcboard_sys.h"
@@ -89,7 +91,7 @@ namespace {
   LocalPrint("Must specify path to PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS or DORINFOx.DEF", true);
   ShowErrorNotice("zelkvon: configuration file " + AbsolutePath(Trim(CommandLine())) +
                   ", line 1: " + door.dropFilePath +
-                  " is not a PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS or DORINFOx.DEF name");
+                  " is not a PCBOARD.SYS, DOOR.SYS, DOOR32.SYS, CALLINFO.BBS or DORINFOx.DEF name");
   WaitSeconds(2);
   FileCloseAll();
   EndProgram(kExitConfigurationError);
@@ -103,6 +105,8 @@ void ReadDropFile() {
   SetErrorContext("read", path, ResolvePath(path));
   if (Right(path, 11) == "PCBOARD.SYS") {
     ReadPcboardSys();
+  } else if (Right(path, 10) == "DOOR32.SYS") {
+    ReadDoor32Sys();
   } else if (Right(path, 8) == "DOOR.SYS") {
     ReadDoorSys();
   } else if (Right(path, 12) == "CALLINFO.BBS") {
@@ -139,6 +143,22 @@ void CheckDropFileWritable() {
   }
   FileAbandon(file);
 }
+
+namespace {
+
+// Decides the auto probe and wipes what it wrote, back where the first
+// answer put the cursor.
+void SettleCharset() {
+  const std::vector<CursorReport> reports = PortCursorReports();
+  const bool utf8 = reports.size() >= 2 && reports[1].row == reports[0].row &&
+                    reports[1].col == reports[0].col + 1;
+  PortSettleCharset(utf8 ? Charset::kUtf8 : Charset::kCp437);
+  if (reports.empty()) return;
+  PortWrite(door.esc + "[" + std::to_string(reports[0].row) + ";" + std::to_string(reports[0].col) +
+            "H" + door.esc + "[K");
+}
+
+}  // namespace
 
 void DoorInit() {
   ErrorTrap(OnError);
@@ -188,14 +208,21 @@ void DetectAnsi() {
     door.ansiOn = -1;
     return;
   }
+  // Asked to find out the caller's set: a two-byte UTF-8 character between
+  // two queries moves a UTF-8 terminal's cursor one column, others two.
+  const bool probe = PortCharset() == Charset::kAuto;
+  PortQueryWindow(true);
   PortFlush();
   PortWrite(door.esc + "[6n");
+  if (probe) PortWrite("\xC3\xA9" + door.esc + "[6n");
   WaitSeconds(2);
   while (PortWaiting() == 1) {
     if (PortRead() == '[') {
       door.ansiOn = -1;
       PortFlush();
-      return;
+      break;
     }
   }
+  if (probe) SettleCharset();
+  PortQueryWindow(false);
 }

@@ -118,6 +118,8 @@ struct DoorState {
   int16_t doorSysRead = 0;   // marker
   int16_t callinfoRead = 0;  // marker
   int16_t dorinfoRead = 0;   // marker
+  int16_t door32Read = 0;    // marker
+  std::string door32Text;    // the DOOR32.SYS bytes as read, for the writer
   std::array<uint8_t, 128> pcboardRecord{};
   std::array<uint8_t, 400> usersRecord{};
   std::string pcbDatPath;

@@ -80,7 +80,8 @@ bool AddCharacter(char c, int colour, int maxLen) {
 bool Printable(unsigned char c) { return c >= 31 && c <= 127; }
 
 bool HandleCallerByte(int byte, int maxLen) {
-  if (byte == 8) {
+  // Most terminals send DEL for the Backspace key.
+  if (byte == 8 || byte == 127) {
     Backspace();
     return false;
   }

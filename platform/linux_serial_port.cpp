@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -76,19 +77,26 @@ bool LinuxSerialPort::UsesStdio(int port) {
   return value && std::string(value) == "stdio";
 }
 
+int LinuxSerialPort::GivenFd(int port) const {
+  if (handleFd_ >= 0 && port == handlePort_) return handleFd_;
+  return UsesStdio(port) ? 0 : -1;
+}
+
 bool LinuxSerialPort::Open(int port, int dataBits, int parity, long rate, int flow) {
-  const bool reopenStdio = stdio_ && inFd_ == 0 && UsesStdio(port);
+  const int given = GivenFd(port);
+  const bool reopenGiven = stdio_ && given >= 0 && inFd_ == given;
   Close();
   lost_ = false;
-  if (reopenStdio) {
+  if (reopenGiven) {
     open_ = true;  // still raw from the first open
     return true;
   }
   Release();
-  stdio_ = UsesStdio(port);
+  // Standard input or a descriptor the board handed down: not ours to close.
+  stdio_ = given >= 0;
   if (stdio_) {
-    inFd_ = 0;
-    outFd_ = 1;
+    inFd_ = given;
+    outFd_ = given == 0 ? 1 : given;
   } else {
     const int fd = open(DevicePath(port).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -104,7 +112,7 @@ bool LinuxSerialPort::Open(int port, int dataBits, int parity, long rate, int fl
     tcsetattr(inFd_, TCSANOW, &raw);
   }
   int lines = 0;
-  modemLines_ = !stdio_ && ioctl(inFd_, TIOCMGET, &lines) == 0;
+  modemLines_ = inFd_ != 0 && ioctl(inFd_, TIOCMGET, &lines) == 0;
   open_ = true;
   return true;
 }
@@ -218,4 +226,22 @@ bool LinuxSerialPort::Write(std::string_view bytes) {
     return false;
   }
   return true;
+}
+
+HandleKind LinuxSerialPort::DescribeHandle(int fd) {
+  struct stat st {};
+  if (fd < 0 || fstat(fd, &st) != 0) return HandleKind::kClosed;
+  if (S_ISSOCK(st.st_mode)) return HandleKind::kSocket;
+  if (isatty(fd)) return HandleKind::kTerminal;
+  return HandleKind::kOther;
+}
+
+void LinuxSerialPort::UseHandle(int port, int fd) {
+  handlePort_ = port;
+  handleFd_ = fd;
+}
+
+bool LinuxSerialPort::IsSocket() {
+  struct stat st {};
+  return open_ && fstat(inFd_, &st) == 0 && S_ISSOCK(st.st_mode);
 }

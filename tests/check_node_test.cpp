@@ -54,8 +54,9 @@ TEST(CheckNode, AConfigurationErrorIsOneLineAndTheRestIsStillChecked) {
   size_t fails = 0;
   for (const std::string& line : lines) fails += line.rfind("FAIL  ", 0) == 0 ? 1 : 0;
   EXPECT_EQ(fails, 1u) << report;
-  EXPECT_NE(report.find("is not a PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS or DORINFOx.DEF name"),
-            std::string::npos)
+  EXPECT_NE(
+      report.find("is not a PCBOARD.SYS, DOOR.SYS, DOOR32.SYS, CALLINFO.BBS or DORINFOx.DEF name"),
+      std::string::npos)
       << report;
   EXPECT_NE(report.find("ok    door directory "), std::string::npos) << report;
   EXPECT_NE(report.find("warn  display files: "), std::string::npos) << report;

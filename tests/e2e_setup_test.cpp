@@ -100,7 +100,7 @@ const Case kCases[] = {
      },
      false,
      "zelkvon: configuration file {dir}/ZELKVON.CFG, line 1: {DIR}/DROP.TXT is not a "
-     "PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS or DORINFOx.DEF name",
+     "PCBOARD.SYS, DOOR.SYS, DOOR32.SYS, CALLINFO.BBS or DORINFOx.DEF name",
      0, kExitConfigurationError},
     // The log is there and may be appended to; the directory takes no new file.
     {"UnwritableDirectory",

@@ -78,7 +78,7 @@ const Case kCases[] = {
      {"Configuration error!",
       "Must specify path to PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS or DORINFOx.DEF",
       "zelkvon: configuration file {dir}/ZELKVON.CFG, line 1: {DIR}/DOOR.TXT is not a "
-      "PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS or DORINFOx.DEF name"},
+      "PCBOARD.SYS, DOOR.SYS, DOOR32.SYS, CALLINFO.BBS or DORINFOx.DEF name"},
      0,
      kExitConfigurationError},
 };

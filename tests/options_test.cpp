@@ -86,8 +86,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, CommandLineTest, ::testing::ValuesIn(kCases),
 // takes and the exit statuses.
 TEST(UsageTextTest, NamesEveryOptionAndStatus) {
   const std::string usage = UsageText();
-  for (const char* option :
-       {"--check", "--scores", "--reset-scores", "--help", "--version", "ZELKVON_COM1", "stdio"}) {
+  for (const char* option : {"--check", "--scores", "--reset-scores", "--help", "--version",
+                             "ZELKVON_COM1", "stdio", "ZELKVON_CHARSET", "ZELKVON_TELNET"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
     if (option[0] == '-') {
       EXPECT_NE(static_cast<int>(ParseCommandLine({option, "."}).command),

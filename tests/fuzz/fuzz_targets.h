@@ -11,10 +11,12 @@
 #define ZELKVON_FUZZ_TARGETS(X) \
   X(ansi, FuzzAnsi)             \
   X(callinfo, FuzzCallinfo)     \
+  X(door32_sys, FuzzDoor32Sys)  \
   X(door_sys, FuzzDoorSys)      \
   X(dorinfo, FuzzDorinfo)       \
   X(get_input, FuzzGetInput)    \
   X(keys, FuzzKeys)             \
+  X(line_codec, FuzzLineCodec)  \
   X(pcboard, FuzzPcboard)       \
   X(show_file, FuzzShowFile)    \
   X(top_ten, FuzzTopTen)
