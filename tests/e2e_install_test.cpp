@@ -88,6 +88,23 @@ TEST_F(InstallTest, LaysOutTheDoorDirectory) {
   EXPECT_TRUE(NewFiles().empty());
 }
 
+// The installed start script runs the door in its own directory on the
+// node's configuration, and hands the board the door's exit status.
+TEST_F(InstallTest, StartScriptRunsTheNodesConfigurationInTheDoorDirectory) {
+  Install();
+  Spit(At("NODE1.CFG"), dir_ + "/node1/DOOR.SYS\r\nBoard\r\nSam\r\nSysop\r\n");
+  CommandSpec script;
+  script.argv = {At("zelkvon.sh").string(), "1"};
+  script.dir = "/";
+  const CommandRun run = RunCommand(script);
+  EXPECT_EQ(run.status, 1) << run.err;
+  // The door upper-cases the path; the part that exists is found as it is.
+  EXPECT_NE(run.err.find("zelkvon: cannot open drop file " + dir_ + "/NODE1/DOOR.SYS"),
+            std::string::npos)
+      << run.err;
+  EXPECT_TRUE(fs::exists(At("JAMBIK.ERR"))) << "the door did not run in its directory";
+}
+
 // Each file a sysop may edit, changed between two installs.
 class InstallKeepsChangeTest : public InstallTest, public ::testing::WithParamInterface<Shipped> {};
 
