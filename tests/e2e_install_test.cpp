@@ -57,9 +57,9 @@ class InstallTest : public ::testing::Test {
   }
   // One `cmake --install` of the build into the scratch door directory.
   CommandRun Install() {
-    CommandSpec spec;
-    spec.argv = {"/usr/bin/env", "cmake", "--install", ZELKVON_BUILD_DIR, "--prefix", dir_};
-    CommandRun run = RunCommand(spec);
+    Invocation invocation;
+    invocation.argv = {"/usr/bin/env", "cmake", "--install", ZELKVON_BUILD_DIR, "--prefix", dir_};
+    CommandRun run = RunCommand(invocation);
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     return run;
   }
@@ -93,7 +93,7 @@ TEST_F(InstallTest, LaysOutTheDoorDirectory) {
 TEST_F(InstallTest, StartScriptRunsTheNodesConfigurationInTheDoorDirectory) {
   Install();
   Spit(At("NODE1.CFG"), dir_ + "/node1/DOOR.SYS\r\nBoard\r\nSam\r\nSysop\r\n");
-  CommandSpec script;
+  Invocation script;
   script.argv = {At("zelkvon.sh").string(), "1"};
   script.dir = "/";
   const CommandRun run = RunCommand(script);
@@ -150,7 +150,7 @@ TEST_F(InstallTest, FileLeftAsInstalledTakesTheNewVersion) {
   const std::string older = "an older door's rules\r\n";
   Spit(At("INST.ASC"), older);
   // The manifest as that older install would have left it.
-  CommandSpec sum;
+  Invocation sum;
   sum.argv = {"/usr/bin/env", "sha256sum", At("INST.ASC").string()};
   const std::string olderSum = RunCommand(sum).out.substr(0, 64);
   std::string manifest = Slurp(At(".zelkvon-installed"));

@@ -165,14 +165,16 @@ TEST_P(SetupMistake, SaysWhichFileLogsAsBeforeAndExitsWithItsStatus) {
   const std::string dropFile = node.files.ReadFile("DOOR.SYS");
 
   // Leading NAME=value words are the door's environment.
-  CommandSpec spec;
-  spec.argv = {DoorBinary()};
+  Invocation invocation;
+  invocation.argv = {DoorBinary()};
   for (const std::string& arg : args) {
-    (spec.argv.size() == 1 && arg.rfind("ZELKVON_", 0) == 0 ? spec.env : spec.argv).push_back(arg);
+    (invocation.argv.size() == 1 && arg.rfind("ZELKVON_", 0) == 0 ? invocation.env
+                                                                  : invocation.argv)
+        .push_back(arg);
   }
-  spec.dir = node.Dir();
-  spec.unprivileged = c.unprivileged;
-  const CommandRun run = RunCommand(spec);
+  invocation.dir = node.Dir();
+  invocation.unprivileged = c.unprivileged;
+  const CommandRun run = RunCommand(invocation);
   EXPECT_EQ(run.status, c.status) << run.err;
   const std::string said = Expand(c.said, node.Dir());
   EXPECT_NE(("\n" + run.err).find("\n" + said), std::string::npos)

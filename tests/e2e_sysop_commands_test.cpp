@@ -75,12 +75,12 @@ struct CheckedNode {
   }
   ~CheckedNode() { chmod(files.Path("").c_str(), 0777); }
   CommandRun Check(const std::vector<std::string>& env = {}, bool unprivileged = false) const {
-    CommandSpec spec;
-    spec.argv = {DoorBinary(), "--check", config};
-    spec.dir = files.Path("");
-    spec.env = env;
-    spec.unprivileged = unprivileged;
-    return RunCommand(spec);
+    Invocation invocation;
+    invocation.argv = {DoorBinary(), "--check", config};
+    invocation.dir = files.Path("");
+    invocation.env = env;
+    invocation.unprivileged = unprivileged;
+    return RunCommand(invocation);
   }
 
   ScratchDir files;

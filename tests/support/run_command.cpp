@@ -25,7 +25,7 @@ double Now() {
 
 }  // namespace
 
-CommandRun RunCommand(const CommandSpec& spec) {
+CommandRun RunCommand(const Invocation& invocation) {
   int out[2];
   int err[2];
   if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
@@ -33,11 +33,11 @@ CommandRun RunCommand(const CommandSpec& spec) {
   for (char** e = environ; *e; ++e) {
     if (std::string_view(*e).rfind("ZELKVON_", 0) != 0) env.emplace_back(*e);
   }
-  env.insert(env.end(), spec.env.begin(), spec.env.end());
+  env.insert(env.end(), invocation.env.begin(), invocation.env.end());
   std::vector<char*> envp;
   for (std::string& entry : env) envp.push_back(entry.data());
   envp.push_back(nullptr);
-  std::vector<std::string> args = spec.argv;
+  std::vector<std::string> args = invocation.argv;
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
@@ -50,8 +50,8 @@ CommandRun RunCommand(const CommandSpec& spec) {
     dup2(null, 0);
     dup2(out[1], 1);
     dup2(err[1], 2);
-    if (!spec.dir.empty() && chdir(spec.dir.c_str()) != 0) _exit(125);
-    if (spec.unprivileged && geteuid() == 0) {
+    if (!invocation.dir.empty() && chdir(invocation.dir.c_str()) != 0) _exit(125);
+    if (invocation.unprivileged && geteuid() == 0) {
       constexpr uid_t kNobody = 65534;
       if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(123);
     }
@@ -62,7 +62,7 @@ CommandRun RunCommand(const CommandSpec& spec) {
   close(err[1]);
 
   CommandRun run;
-  const double end = Now() + spec.timeoutSeconds;
+  const double end = Now() + invocation.timeoutSeconds;
   pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
   int open = 2;
   while (open > 0) {
@@ -98,10 +98,10 @@ CommandRun RunCommand(const CommandSpec& spec) {
 
 CommandRun RunDoor(const std::vector<std::string>& args, const std::string& dir,
                    bool unprivileged) {
-  CommandSpec spec;
-  spec.argv.push_back(DoorBinary());
-  spec.argv.insert(spec.argv.end(), args.begin(), args.end());
-  spec.dir = dir;
-  spec.unprivileged = unprivileged;
-  return RunCommand(spec);
+  Invocation invocation;
+  invocation.argv.push_back(DoorBinary());
+  invocation.argv.insert(invocation.argv.end(), args.begin(), args.end());
+  invocation.dir = dir;
+  invocation.unprivileged = unprivileged;
+  return RunCommand(invocation);
 }

@@ -11,7 +11,7 @@ struct CommandRun {
   std::string err;
 };
 
-struct CommandSpec {
+struct Invocation {
   std::vector<std::string> argv;  // argv[0] is the program's path
   std::string dir;                // working directory; "" keeps the tests' one
   std::vector<std::string> env;   // NAME=value entries added to the tests' own
@@ -21,7 +21,7 @@ struct CommandSpec {
   double timeoutSeconds = 60;  // then it is killed and the status is -1
 };
 
-CommandRun RunCommand(const CommandSpec& spec);
+CommandRun RunCommand(const Invocation& invocation);
 // The built door with these arguments, in `dir`.
 CommandRun RunDoor(const std::vector<std::string>& args, const std::string& dir,
                    bool unprivileged = false);
