@@ -15,6 +15,9 @@
 #include "frame/error_notice.h"
 #include "game/zelkvon.h"
 #include "platform/command_line.h"
+#include "platform/console_client.h"
+#include "platform/console_server.h"
+#include "platform/console_socket.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/linux_services.h"
@@ -69,6 +72,9 @@ int RunCall(const std::string& config) {
   LinuxSerialPort port;
   LinuxConsole console(!CallerOnStdio());
   const bool ownTerminal = console.Attached();
+  // Every door publishes its console, for a terminal to attach to.
+  ConsoleServer consoleServer(ConsoleSocketDir(geteuid()), geteuid());
+  if (consoleServer.Publish(config)) console.Serve(&consoleServer);
   LinuxShell shell(console, port);
   LinuxWaiter waiter(clock, console, port);
   InstallHost({&clock, &port, &console, &shell, &waiter});
@@ -81,6 +87,8 @@ int RunCall(const std::string& config) {
     ending = end;
   }
   RefreshConsole();
+  consoleServer.Withdraw("The door has ended the call.");
+  console.Serve(nullptr);
   FileAbandonAll();
   console.Detach();
   port.Release();
@@ -150,6 +158,8 @@ int main(int argc, char** argv) {
       Print(stderr, "Try 'zelkvon --help' for the usage.");
       return kExitConfigurationError;
     case Command::kCall: return RunCall(options.config);
+    case Command::kConsole:
+      return options.config.empty() ? ListConsoles() : AttachConsole(options.config);
     case Command::kCheck:
     case Command::kScores:
     case Command::kResetScores: return RunSysopCommand(options);

@@ -22,6 +22,7 @@ constexpr OptionName kOptions[] = {
     {"--help", Command::kHelp},       {"-h", Command::kHelp},
     {"--version", Command::kVersion}, {"--check", Command::kCheck},
     {"--scores", Command::kScores},   {"--reset-scores", Command::kResetScores},
+    {"--console", Command::kConsole},
 };
 
 }  // namespace
@@ -66,6 +67,10 @@ CommandOptions ParseCommandLine(const std::vector<std::string>& args) {
       if (options.config.empty()) return Usage("no configuration file given");
       break;
     }
+    case Command::kConsole:
+      if (operands.size() > 1) return Usage("--console takes one configuration file");
+      options.config = operands.empty() ? "" : Trim(operands[0]);
+      break;
     case Command::kScores:
     case Command::kResetScores:
       if (operands.size() > 1) return Usage(chosenName + " takes one door directory");
@@ -83,6 +88,7 @@ std::string UsageText() {
          "       zelkvon --check CONFIG\n"
          "       zelkvon --scores [DIR]\n"
          "       zelkvon --reset-scores [DIR]\n"
+         "       zelkvon --console [CONFIG]\n"
          "       zelkvon --help | --version\n"
          "\n"
          "Plays Zelk Vondo with the caller the board's drop file describes. CONFIG is\n"
@@ -99,6 +105,9 @@ std::string UsageText() {
          "                        current one by default)\n"
          "  --reset-scores [DIR]  empty the list to ten NO NAME entries at 0 and\n"
          "                        rewrite both bulletins\n"
+         "  --console [CONFIG]    attach this terminal to the sysop's console of the\n"
+         "                        door running for CONFIG (Ctrl-] detaches), or list\n"
+         "                        the doors running in the current directory\n"
          "  --help                print this text\n"
          "  --version             print the name and version\n"
          "\n"

@@ -12,12 +12,13 @@ enum class Command {
   kCheck,        // check a node's setup without a caller
   kScores,       // print a door directory's top-ten list
   kResetScores,  // empty a door directory's top-ten list
+  kConsole,      // attach this terminal to a running door's console, or list them
   kUsageError,   // a bad command line: `problem` says what is wrong
 };
 
 struct CommandOptions {
   Command command = Command::kCall;
-  std::string config;     // kCall and kCheck: the configuration file
+  std::string config;     // kCall and kCheck, kConsole ("" lists): the configuration file
   std::string directory;  // kScores and kResetScores: the door directory
   std::string problem;    // kUsageError
 };

@@ -1,6 +1,7 @@
 #include <poll.h>
 
 #include <cmath>
+#include <vector>
 
 #include "platform/linux_services.h"
 #include "platform/signals.h"
@@ -17,12 +18,14 @@ void LinuxWaiter::WaitForInput(double seconds) {
   if (HangupSignalled()) return;
   // DCD raises no event a poll could see: look again in a tenth of a second.
   if (port_.HasModemLines() && seconds > 0.1) seconds = 0.1;
-  pollfd fds[3];
-  int n = 0;
-  fds[n++] = {SignalFd(), POLLIN, 0};
-  if (port_.IsOpen()) fds[n++] = {port_.InputFd(), POLLIN, 0};
-  if (console_.InputFd() >= 0) fds[n++] = {console_.InputFd(), POLLIN, 0};
-  poll(fds, static_cast<nfds_t>(n), Milliseconds(seconds));
+  static std::vector<pollfd> fds;  // kept, so a wait allocates nothing
+  fds.clear();
+  fds.push_back({SignalFd(), POLLIN, 0});
+  if (port_.IsOpen()) fds.push_back({port_.InputFd(), POLLIN, 0});
+  // The sysop's terminal, and the console socket with whatever attaches to it.
+  console_.AddPollFds(fds);
+  poll(fds.data(), static_cast<nfds_t>(fds.size()), Milliseconds(seconds));
+  console_.NoteReady(fds);
   DrainSignalFd();
 }
 

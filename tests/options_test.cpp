@@ -33,6 +33,9 @@ const Case kCases[] = {
     {"ScoresOfDirectory", {"--scores", "/opt/door"}, Command::kScores, "", "/opt/door", ""},
     {"ResetScores", {"--reset-scores", "/opt/door"}, Command::kResetScores, "", "/opt/door", ""},
     {"ResetScoresHere", {"--reset-scores"}, Command::kResetScores, "", ".", ""},
+    {"ConsoleAttach", {"--console", "/bbs/NODE1.CFG"}, Command::kConsole, "/bbs/NODE1.CFG", "", ""},
+    {"ConsoleList", {"--console"}, Command::kConsole, "", "", ""},
+    {"ConsoleTwoFiles", {"--console", "a", "b"}, Command::kUsageError, "", "", "one configuration"},
     {"NothingGiven", {}, Command::kUsageError, "", "", "no configuration file"},
     {"BlankArgument", {"   "}, Command::kUsageError, "", "", "no configuration file"},
     {"UnknownOption",
@@ -86,8 +89,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, CommandLineTest, ::testing::ValuesIn(kCases),
 // takes and the exit statuses.
 TEST(UsageTextTest, NamesEveryOptionAndStatus) {
   const std::string usage = UsageText();
-  for (const char* option : {"--check", "--scores", "--reset-scores", "--help", "--version",
-                             "ZELKVON_COM1", "stdio", "ZELKVON_CHARSET", "ZELKVON_TELNET"}) {
+  for (const char* option :
+       {"--check", "--scores", "--reset-scores", "--console", "--help", "--version", "ZELKVON_COM1",
+        "stdio", "ZELKVON_CHARSET", "ZELKVON_TELNET"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
     if (option[0] == '-') {
       EXPECT_NE(static_cast<int>(ParseCommandLine({option, "."}).command),
