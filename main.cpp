@@ -1,5 +1,6 @@
 // The door's program entry on Linux: the command line, then the real
 // services and the game, or one of the sysop's commands.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -51,10 +52,25 @@ void Print(FILE* to, const std::string& line) {
   std::fputc('\n', to);
 }
 
+// Under inetd one socket is standard input, output and error at once: what
+// is meant for the board's log would reach the caller instead.
+bool StandardErrorIsCallerLine() {
+  struct stat error {};
+  if (fstat(STDERR_FILENO, &error) != 0) return false;
+  for (int fd : {STDIN_FILENO, STDOUT_FILENO}) {
+    struct stat line {};
+    if (fstat(fd, &line) == 0 && line.st_dev == error.st_dev && line.st_ino == error.st_ino) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // What stopped the door, for a board that keeps the door's standard error
 // when the door has no terminal of its own to show it on.
 void TellStandardError(const ProgramEnded& end) {
   if (end.status == kExitCallEnded) return;
+  if (CallerOnStdio() && StandardErrorIsCallerLine()) return;
   if (!door.errorNotice.empty()) Print(stderr, door.errorNotice);
   if (end.errorUnreported) {
     const std::string notice = ErrorNotice(end.error);

@@ -3,7 +3,10 @@
 // own here), logs the line it always logged, and exits with a status the
 // board can tell from a call that ended well.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <functional>
 #include <string>
@@ -194,5 +197,39 @@ TEST_P(SetupMistake, SaysWhichFileLogsAsBeforeAndExitsWithItsStatus) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, SetupMistake, ::testing::ValuesIn(kCases),
                          [](const auto& run) { return std::string(run.param.name); });
+
+// Under inetd one socket is the door's standard input, output and error:
+// what the board's log would get must not go to the caller instead.
+TEST(SetupMistakeOnOneSocket, TellsTheCallerNothingOfThePaths) {
+  Node node;
+  node.config = node.files.WriteConfig(node.Dir() + "/node/DOOR.SYS");
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    for (int fd = 0; fd < 3; ++fd) dup2(pair[1], fd);
+    close(pair[0]);
+    close(pair[1]);
+    if (chdir(node.Dir().c_str()) != 0) _exit(127);
+    setenv("ZELKVON_COM1", "stdio", 1);
+    execl(DoorBinary().c_str(), DoorBinary().c_str(), node.config.c_str(), nullptr);
+    _exit(127);
+  }
+  close(pair[1]);
+  std::string heard;
+  char buffer[512];
+  for (ssize_t n; (n = read(pair[0], buffer, sizeof buffer)) > 0;) heard.append(buffer, n);
+  close(pair[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), kExitRunTimeError);
+  EXPECT_EQ(heard.find("zelkvon:"), std::string::npos) << heard;
+  // The board still finds the error in the log.
+  const std::vector<std::string> log = CrLfLines(node.files.ReadFile("JAMBIK.ERR"));
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_TRUE(IsErrorReportLine(log[0], 53)) << log[0];
+}
 
 }  // namespace
