@@ -14,6 +14,7 @@
 #include "bulletin/show_file.h"
 #include "frame/convert.h"
 #include "frame/display.h"
+#include "frame/door_files.h"
 #include "frame/door_state.h"
 #include "frame/error_report.h"
 #include "frame/input.h"
@@ -33,17 +34,8 @@ constexpr long kShortestList = 10;
 constexpr int kBulletinLines = 14;
 constexpr int kScoreColumn = 60;
 
-struct Entry {
-  double score = 0;
-  std::string name;
-};
-// Entries 1 to 10, best first; element 0 is not used.
-using Table = std::array<Entry, kEntries + 1>;
-
-std::string ListName() { return Trim(door.programStem) + ".BUL"; }
-
-// Every node's door updates the one list; they take turns on this file.
-std::string LockName() { return Trim(door.programStem) + ".LCK"; }
+using Entry = TopTenEntry;
+using Table = TopTenTable;
 
 Entry ReadEntry(const std::string& line) {
   const size_t comma = line.find(',');
@@ -79,20 +71,6 @@ void Merge(Table& table, double score, const std::string& name) {
     table[i] = {score, name};
     return;
   }
-}
-
-// B with "G" put before its extension, within the eight characters of a DOS
-// name. Only the last path component is changed, so a directory in B stays.
-std::string ColourBulletinName(const std::string& b) {
-  const size_t slash = b.find_last_of("/\\");
-  const size_t start = slash == std::string::npos ? 0 : slash + 1;
-  const std::string dir = b.substr(0, start);
-  const std::string name = b.substr(start);
-  const size_t dot = name.find('.');
-  if (dot != std::string::npos) {
-    return dir + name.substr(0, dot < 8 ? dot : 7) + "G" + name.substr(dot);
-  }
-  return dir + (name.size() < 8 ? name + "G" : name.substr(0, 7) + "G");
 }
 
 // Blanks or a cursor move that centre a heading; none for one too wide.
@@ -159,26 +137,27 @@ struct Texts {
   std::string colour;
 };
 
+std::string HeadingOne() { return door.doorTitle + " Top Ten Scores"; }
+
+std::string HeadingTwo(const std::string& date, const std::string& time) {
+  return "Last updated on " + date + " at " + time;
+}
+
 Texts TextsOf(const Table& table) {
-  const std::string h1 = door.doorTitle + " Top Ten Scores";
-  const std::string h2 = "Last updated on " + DateText() + " at " + Left(TimeText(), 5);
-  const std::string rule(79, '=');
+  const std::string date = DateText();
+  const std::string time = Left(TimeText(), 5);
   const std::string colourRule = "\x1b[1;33;40m" + std::string(79, '\xcd');
   const std::string crlf = "\r\n";
   Texts t;
-  t.plain = std::string(static_cast<size_t>(CentringWidth(h1)), ' ') + h1 + crlf +
-            std::string(static_cast<size_t>(CentringWidth(h2)), ' ') + h2 + crlf + rule + crlf;
-  t.colour = ColourHeading("[1;37;40m", h1) + crlf + ColourHeading("[1;32;40m", h2) + crlf +
-             colourRule + crlf;
+  for (const std::string& line : PlainBulletinLines(table, date, time)) t.plain += line + crlf;
+  t.colour = ColourHeading("[1;37;40m", HeadingOne()) + crlf +
+             ColourHeading("[1;32;40m", HeadingTwo(date, time)) + crlf + colourRule + crlf;
   t.list = door.bulletinFile + crlf;
   for (int i = 1; i <= kEntries; ++i) {
     const Entry& entry = table[i];
     t.list += NumText(entry.score) + " ," + entry.name + crlf;
-    const std::string e = EntryText(i, entry.name);
-    t.plain += PlainEntryLine(i, e, entry.score) + crlf;
-    t.colour += ColourEntryLine(i, e, entry.score) + crlf;
+    t.colour += ColourEntryLine(i, EntryText(i, entry.name), entry.score) + crlf;
   }
-  t.plain += rule + crlf;
   t.colour += colourRule + crlf;
   return t;
 }
@@ -306,8 +285,8 @@ bool Stale(const std::string& listPath, const std::string& bulletin) {
 // damaged list is kept aside: false. Bulletins older than the list are
 // written again from it.
 bool ReadBulletinName() {
-  const std::string path = ListName();
-  FileLock lock(LockName());
+  const std::string path = ScoreListName();
+  FileLock lock(ScoreLockName());
   WaitForLock(lock);
   ListRead r = ReadList(path);
   if (r.state == ListState::kMissing) return true;
@@ -324,10 +303,10 @@ bool ReadBulletinName() {
 }  // namespace
 
 void UpdateTopTen(double& score) {
-  const std::string path = ListName();
+  const std::string path = ScoreListName();
   // The whole read-merge-write is one turn: two callers finishing at once
   // must both be in the list afterwards.
-  FileLock lock(LockName());
+  FileLock lock(ScoreLockName());
   WaitForLock(lock);
   ListRead r = ReadList(path);
   if (r.state == ListState::kDamaged) KeepAside(path);
@@ -337,6 +316,48 @@ void UpdateTopTen(double& score) {
 
   Merge(r.table, score, ListedName(door.userName));
   WriteFiles(path, TextsOf(r.table), true);
+}
+
+TopTenState ReadTopTen(TopTenTable& table) {
+  FileLock lock(ScoreLockName());
+  WaitForLockAlone(lock);
+  const ListRead r = ReadList(ScoreListName());
+  if (r.state == ListState::kMissing) return TopTenState::kAbsent;
+  if (r.state == ListState::kDamaged) return TopTenState::kDamaged;
+  table = r.table;
+  return TopTenState::kRead;
+}
+
+void ResetTopTen() {
+  const std::string path = ScoreListName();
+  FileLock lock(ScoreLockName());
+  WaitForLockAlone(lock);
+  // The list keeps naming the bulletin the sysop chose, unless it is
+  // damaged: then it is kept aside like a call would.
+  ListRead r = ReadList(path);
+  if (r.state == ListState::kDamaged) KeepAside(path);
+  const std::string bulletin = r.state == ListState::kGood ? r.bulletin : "";
+  FreshList(r);
+  if (!bulletin.empty()) r.bulletin = bulletin;
+  door.bulletinFile = r.bulletin;
+  RemoveLeftovers(path, r.bulletin);
+  WriteFiles(path, TextsOf(r.table), true);
+}
+
+std::vector<std::string> PlainBulletinLines(const TopTenTable& table, const std::string& date,
+                                            const std::string& time) {
+  const std::string h1 = HeadingOne();
+  const std::string h2 = HeadingTwo(date, time);
+  const std::string rule(79, '=');
+  std::vector<std::string> lines;
+  lines.push_back(std::string(static_cast<size_t>(CentringWidth(h1)), ' ') + h1);
+  lines.push_back(std::string(static_cast<size_t>(CentringWidth(h2)), ' ') + h2);
+  lines.push_back(rule);
+  for (int i = 1; i <= kEntries; ++i) {
+    lines.push_back(PlainEntryLine(i, EntryText(i, table[i].name), table[i].score));
+  }
+  lines.push_back(rule);
+  return lines;
 }
 
 void ViewTopTen() {
@@ -379,4 +400,18 @@ void ViewTopTen() {
     Display(lines[static_cast<size_t>(line - 1)], kColours[line], pc::kBlack, 0, 0, 0, 0, 1, 0, 0);
   }
   PressEnter();
+}
+
+// B with "G" put before its extension, within the eight characters of a DOS
+// name. Only the last path component is changed, so a directory in B stays.
+std::string ColourBulletinName(const std::string& b) {
+  const size_t slash = b.find_last_of("/\\");
+  const size_t start = slash == std::string::npos ? 0 : slash + 1;
+  const std::string dir = b.substr(0, start);
+  const std::string name = b.substr(start);
+  const size_t dot = name.find('.');
+  if (dot != std::string::npos) {
+    return dir + name.substr(0, dot < 8 ? dot : 7) + "G" + name.substr(dot);
+  }
+  return dir + (name.size() < 8 ? name + "G" : name.substr(0, 7) + "G");
 }

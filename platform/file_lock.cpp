@@ -1,12 +1,16 @@
 #include "platform/file_lock.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 
+#include "platform/error_detail.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/safe_file.h"
@@ -23,13 +27,14 @@ int LockErrorNumber(int err) {
 
 FileLock::FileLock(std::string_view path) {
   if (path.empty()) RaiseError(kBadFileName);
-  const std::string target = ResolvePath(path);
+  name_ = path;
+  target_ = ResolvePath(path);
   // Made here: for the door's user and group, whatever the umask says.
-  fd_ = OpenRegularFile(target, O_RDWR | O_EXCL, true, false);
+  fd_ = OpenRegularFile(target_, O_RDWR | O_EXCL, true, false, kLockMode);
   if (fd_ >= 0) {
     fchmod(fd_, kLockMode);
   } else if (fd_ == -EEXIST) {
-    fd_ = OpenRegularFile(target, O_RDWR, false, false);
+    fd_ = OpenRegularFile(target_, O_RDWR, false, false);
     // A lock file of an earlier version was readable by everyone, and so
     // could be held by anyone: take that away where it is the door's own.
     struct stat st {};
@@ -40,7 +45,8 @@ FileLock::FileLock(std::string_view path) {
   if (fd_ < 0) {
     const int err = -fd_;
     fd_ = -1;
-    RaiseError(LockErrorNumber(err));
+    RaiseFileError(LockErrorNumber(err), "lock", name_, target_,
+                   err == ENODEV ? std::string("not a regular file") : std::strerror(err));
   }
   TryAgain();
 }
@@ -57,10 +63,51 @@ bool FileLock::TryAgain() {
     if (errno == EAGAIN || errno == EACCES) return false;  // held elsewhere
     const int err = errno;
     Close();
-    RaiseError(LockErrorNumber(err));
+    RaiseFileError(LockErrorNumber(err), "lock", name_, target_, err);
   }
   held_ = true;
   return true;
+}
+
+namespace {
+volatile sig_atomic_t alarmRang = 0;
+void OnAlarm(int) { alarmRang = 1; }
+}  // namespace
+
+bool FileLock::WaitUpTo(unsigned seconds) {
+  if (fd_ < 0 || held_) return held_;
+  // The alarm breaks the kernel's wait: no SA_RESTART.
+  struct sigaction ring {};
+  struct sigaction before {};
+  ring.sa_handler = OnAlarm;
+  sigemptyset(&ring.sa_mask);
+  sigaction(SIGALRM, &ring, &before);
+  alarmRang = 0;
+  // It rings again each second after the deadline, so one that rang just
+  // before the wait began still ends it.
+  itimerval timer{};
+  itimerval earlier{};
+  timer.it_value.tv_sec = seconds;
+  timer.it_interval.tv_sec = 1;
+  setitimer(ITIMER_REAL, &timer, &earlier);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  int err = 0;
+  while (fcntl(fd_, F_OFD_SETLKW, &lock) != 0) {
+    err = errno;
+    if (err != EINTR || alarmRang) break;
+    err = 0;
+  }
+  setitimer(ITIMER_REAL, &earlier, nullptr);
+  sigaction(SIGALRM, &before, nullptr);
+  if (err == 0) {
+    held_ = true;
+  } else if (err != EINTR) {
+    Close();
+    RaiseFileError(LockErrorNumber(err), "lock", name_, target_, err);
+  }
+  return held_;
 }
 
 void FileLock::Close() {

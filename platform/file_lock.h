@@ -5,10 +5,11 @@
 // protect nothing).
 #pragma once
 
+#include <string>
 #include <string_view>
 
 // Opens the lock file and tries once to take the lock; Held says whether it
-// did, TryAgain tries once more. Nothing here blocks: the caller decides how
+// did, TryAgain tries once more. Only WaitUpTo blocks: the caller decides how
 // long to wait. The lock file must be a regular file at the name itself
 // (never a link or a FIFO); one made here is readable and writable by the
 // door's user and group only, since anyone who can open it can hold a lock
@@ -23,9 +24,15 @@ class FileLock {
   FileLock& operator=(const FileLock&) = delete;
   bool Held() const { return held_; }
   bool TryAgain();
+  // Waits in the kernel until the lock is held or `seconds` have passed
+  // (false), for a process that has nothing else to serve meanwhile (the
+  // sysop's commands); SIGALRM is this wait's own until it returns.
+  bool WaitUpTo(unsigned seconds);
   void Close();
 
  private:
+  std::string name_;    // as the door named it, for the sysop's message
+  std::string target_;  // the file that name led to
   int fd_ = -1;
   bool held_ = false;
 };

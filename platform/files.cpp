@@ -11,9 +11,11 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <vector>
 
+#include "platform/error_detail.h"
 #include "platform/errors.h"
 #include "platform/safe_file.h"
 
@@ -23,6 +25,7 @@ constexpr int kMaxFiles = 255;
 
 struct OpenFile {
   FileMode mode = FileMode::kInput;
+  std::string name;         // the file as the door named it
   std::string target;       // the file the name resolved to
   Replacement replacement;  // where an output's new contents go at close
   std::string data;         // input contents, or the new contents of an output
@@ -30,6 +33,7 @@ struct OpenFile {
   size_t end = 0;           // logical end of an input (a Ctrl-Z ends text)
   int fd = -1;
   long recordLength = 128;
+  long linesRead = 0;  // of an input, for the sysop's message when it ends early
 };
 
 std::array<std::optional<OpenFile>, kMaxFiles + 1> files;
@@ -104,10 +108,26 @@ int ReadErrorNumber(int err) {
   }
 }
 
-void OpenInput(OpenFile& f, bool followLinks) {
-  if (const int err = ReadRegularFile(f.target, kReadLimit, f.data, followLinks)) {
-    RaiseError(ReadErrorNumber(err));
+// The system's words, or the door's where they would mislead the sysop.
+std::string ReadReason(int err) {
+  switch (err) {
+    case ENODEV: return "not a regular file";
+    case ELOOP: return "a link, which is not followed here";
+    default: return std::strerror(err);
   }
+}
+
+// All of a regular file, up to the bound, into `f.data`.
+void ReadWhole(OpenFile& f, bool followLinks) {
+  const int fd = OpenRegularFile(f.target, O_RDONLY, false, followLinks);
+  if (fd < 0) RaiseFileError(ReadErrorNumber(-fd), "open", f.name, f.target, ReadReason(-fd));
+  const int err = ReadBounded(fd, kReadLimit, f.data);
+  close(fd);
+  if (err) RaiseFileError(ReadErrorNumber(err), "read", f.name, f.target, ReadReason(err));
+}
+
+void OpenInput(OpenFile& f, bool followLinks) {
+  ReadWhole(f, followLinks);
   f.end = std::min(f.data.find('\x1a'), f.data.size());
 }
 
@@ -123,12 +143,10 @@ int ReplaceErrorNumber(int err) {
 // The new contents go to a file beside the target (or, where that cannot
 // keep the old file, into it); closing puts them in place.
 void OpenReplacement(OpenFile& f, bool keepOld) {
-  if (keepOld && Exists(f.target)) {
-    if (const int err = ReadRegularFile(f.target, kReadLimit, f.data, false)) {
-      RaiseError(ReadErrorNumber(err));
-    }
+  if (keepOld && Exists(f.target)) ReadWhole(f, false);
+  if (const int err = BeginReplace(f.target, f.replacement)) {
+    RaiseFileError(ReplaceErrorNumber(err), "write", f.name, f.target, err);
   }
-  if (const int err = BeginReplace(f.target, f.replacement)) RaiseError(ReplaceErrorNumber(err));
 }
 
 void Discard(OpenFile& f) {
@@ -140,7 +158,9 @@ void Discard(OpenFile& f) {
 // Puts the new contents in place; the old file stays whole when anything
 // fails.
 void Commit(OpenFile& f) {
-  if (FinishReplace(f.replacement, f.data) != 0) RaiseError(kDeviceIoError);
+  if (const int err = FinishReplace(f.replacement, f.data)) {
+    RaiseFileError(kDeviceIoError, "write", f.name, f.target, err);
+  }
 }
 
 // The line at `pos` without its end (CR LF, a lone LF or a lone CR);
@@ -178,6 +198,7 @@ void FileOpen(int number, std::string_view path, FileMode mode, int recordLength
   if (BadName(path)) RaiseError(kBadFileName);
   OpenFile f;
   f.mode = mode;
+  f.name = path;
   f.target = ResolvePath(path);
   f.recordLength = std::max(1, recordLength);
   switch (mode) {
@@ -191,11 +212,16 @@ void FileOpen(int number, std::string_view path, FileMode mode, int recordLength
     case FileMode::kAppend:
       // A log appended to is never a link: it would add to its target.
       f.fd = OpenRegularFile(f.target, O_WRONLY | O_APPEND, true, false);
-      if (f.fd < 0) RaiseError(-f.fd == ENOENT ? kPathNotFound : ReadErrorNumber(-f.fd));
+      if (f.fd < 0) {
+        RaiseFileError(-f.fd == ENOENT ? kPathNotFound : ReadErrorNumber(-f.fd), "append to",
+                       f.name, f.target, ReadReason(-f.fd));
+      }
       break;
     case FileMode::kRandomRead:
       f.fd = OpenRegularFile(f.target, O_RDONLY, false, true);
-      if (f.fd < 0) RaiseError(ReadErrorNumber(-f.fd));
+      if (f.fd < 0) {
+        RaiseFileError(ReadErrorNumber(-f.fd), "open", f.name, f.target, ReadReason(-f.fd));
+      }
       break;
   }
   files[number] = std::move(f);
@@ -204,7 +230,11 @@ void FileOpen(int number, std::string_view path, FileMode mode, int recordLength
 std::string FileLineInput(int number) {
   OpenFile& f = Get(number);
   if (f.mode != FileMode::kInput) RaiseError(kBadFileMode);
-  if (f.pos >= f.end) RaiseError(kInputPastEnd);
+  if (f.pos >= f.end) {
+    RaiseFileError(kInputPastEnd, "read", f.name, f.target,
+                   "it ends after line " + std::to_string(f.linesRead));
+  }
+  ++f.linesRead;
   return NextLine(f.data, f.pos, f.end);
 }
 
@@ -219,7 +249,7 @@ void FilePrint(int number, std::string_view text) {
   if (f.mode == FileMode::kOutput) {
     f.data.append(text);
   } else if (f.mode == FileMode::kAppend) {
-    if (!WriteAll(f.fd, text)) RaiseError(kDeviceIoError);
+    if (!WriteAll(f.fd, text)) RaiseFileError(kDeviceIoError, "append to", f.name, f.target, errno);
   } else {
     RaiseError(kBadFileMode);
   }
@@ -238,7 +268,7 @@ long FileLength(int number) {
     return static_cast<long>(f.data.size());
   }
   struct stat st {};
-  if (fstat(f.fd, &st) != 0) RaiseError(kDeviceIoError);
+  if (fstat(f.fd, &st) != 0) RaiseFileError(kDeviceIoError, "read", f.name, f.target, errno);
   return static_cast<long>(st.st_size);
 }
 
@@ -255,7 +285,7 @@ std::string FileGetRecord(int number, long record) {
       const ssize_t n = pread(f.fd, bytes.data() + got, bytes.size() - got,
                               static_cast<off_t>(offset) + static_cast<off_t>(got));
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) RaiseError(kDeviceIoError);
+      if (n < 0) RaiseFileError(kDeviceIoError, "read", f.name, f.target, errno);
       if (n == 0) break;
       got += static_cast<size_t>(n);
     }
@@ -289,6 +319,12 @@ void FileClose(int number) {
   } else if (f.fd >= 0) {
     close(f.fd);
   }
+}
+
+void FileAbandon(int number) {
+  if (number < 1 || number > kMaxFiles || !files[number]) return;
+  Discard(*files[number]);
+  files[number].reset();
 }
 
 void FileCloseAll() {
@@ -328,7 +364,10 @@ bool FileExists(std::string_view path) {
 
 void FileDelete(std::string_view path) {
   if (BadName(path)) RaiseError(kBadFileName);
-  if (unlink(ResolvePath(path).c_str()) != 0) RaiseError(OpenErrorNumber(errno));
+  const std::string target = ResolvePath(path);
+  if (unlink(target.c_str()) != 0) {
+    RaiseFileError(OpenErrorNumber(errno), "delete", path, target, errno);
+  }
 }
 
 std::string ResolvePath(std::string_view path) {

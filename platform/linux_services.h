@@ -38,6 +38,8 @@ class LinuxSerialPort : public SerialPort {
 
   // True when ZELKVON_COMn says "stdio" for this port.
   static bool UsesStdio(int port);
+  // The device of a port: ZELKVON_COMn, else /dev/ttyS(n-1).
+  static std::string DevicePath(int port);
   int InputFd() const { return open_ ? inFd_ : -1; }
   // DCD can be read; the waiter must then look at it every tenth of a second.
   bool HasModemLines() const { return open_ && modemLines_; }

@@ -92,8 +92,12 @@ int OpenInPlace(Replacement& r) {
   r.fd = openat(r.dirFd, r.base.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (r.fd < 0) return errno;
   struct stat st {};
-  if (fstat(r.fd, &st) != 0) return errno;
-  if (const int err = ErrnoOfType(st.st_mode)) return err;
+  const int err = fstat(r.fd, &st) != 0 ? errno : ErrnoOfType(st.st_mode);
+  if (err != 0) {
+    close(r.fd);
+    r.fd = -1;
+    return err;
+  }
   r.inPlace = true;
   return 0;
 }
@@ -106,9 +110,10 @@ int FinishInPlace(Replacement& r, std::string_view bytes) {
 }
 
 // A new file beside the old one; false (with `err`) when none can be made
-// here or it cannot take the old file's owner, so the old file must be
-// rewritten instead.
-bool CreateBeside(Replacement& r, int& err) {
+// here or, with `keepOwner`, it cannot take the old file's owner, so the
+// old file must be rewritten instead (`ownerRefused` says which).
+bool CreateBeside(Replacement& r, int& err, bool keepOwner, bool& ownerRefused) {
+  ownerRefused = false;
   for (int attempt = 0; attempt < 16 && r.fd < 0; ++attempt) {
     r.temp = "." + r.base + std::string(kReplacementInfix) + RandomTag() +
              std::string(kReplacementSuffix);
@@ -125,11 +130,16 @@ bool CreateBeside(Replacement& r, int& err) {
   r.mode = 0666 & ~CurrentUmask();
   if (r.hadOld) {
     r.mode = r.old.st_mode & kPermissionBits;
-    if ((r.old.st_uid != geteuid() || r.old.st_gid != getegid()) &&
-        fchown(r.fd, r.old.st_uid, r.old.st_gid) != 0) {
-      err = errno;
-      AbandonReplace(r);
-      return false;
+    if (r.old.st_uid != geteuid() || r.old.st_gid != getegid()) {
+      if (!keepOwner) {
+        // The group still, where the door's user belongs to it.
+        [[maybe_unused]] const int kept = fchown(r.fd, static_cast<uid_t>(-1), r.old.st_gid);
+      } else if (fchown(r.fd, r.old.st_uid, r.old.st_gid) != 0) {
+        err = errno;
+        ownerRefused = true;
+        AbandonReplace(r);
+        return false;
+      }
     }
   }
   return true;
@@ -148,11 +158,15 @@ int ReadRegularFile(const std::string& path, size_t limit, std::string& out, boo
   const int fd = OpenRegularFile(path, O_RDONLY, false, followLinks);
   if (fd < 0) return -fd;
   const Fd f(fd);
+  return ReadBounded(f.fd, limit, out);
+}
+
+int ReadBounded(int fd, size_t limit, std::string& out) {
   out.clear();
   std::vector<char> buf(8192);
   while (out.size() < limit) {
     const size_t want = std::min(buf.size(), limit - out.size());
-    const ssize_t n = read(f.fd, buf.data(), want);
+    const ssize_t n = read(fd, buf.data(), want);
     if (n < 0) {
       if (errno == EINTR) continue;
       return errno;
@@ -163,11 +177,12 @@ int ReadRegularFile(const std::string& path, size_t limit, std::string& out, boo
   return 0;
 }
 
-int OpenRegularFile(const std::string& path, int accessFlags, bool create, bool followLinks) {
+int OpenRegularFile(const std::string& path, int accessFlags, bool create, bool followLinks,
+                    mode_t createMode) {
   int flags = accessFlags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   if (!followLinks) flags |= O_NOFOLLOW;
   if (create) flags |= O_CREAT;
-  const int fd = open(path.c_str(), flags, 0666);
+  const int fd = open(path.c_str(), flags, createMode);
   if (fd < 0) return errno == EISDIR ? -EISDIR : -errno;
   struct stat st {};
   int err = fstat(fd, &st) == 0 ? ErrnoOfType(st.st_mode) : errno;
@@ -199,12 +214,20 @@ int BeginReplace(const std::string& path, Replacement& r) {
     return errno;
   }
   int err = 0;
-  if (CreateBeside(r, err)) return 0;
+  bool ownerRefused = false;
+  if (CreateBeside(r, err, true, ownerRefused)) return 0;
   const bool cannotHere = err == EACCES || err == EPERM || err == EROFS;
   if (!r.hadOld || !cannotHere) return err;
   // Only the old file itself can keep its owner, or be written at all here.
-  if (const int inPlace = OpenInPlace(r)) return inPlace == ELOOP ? err : inPlace;
-  return 0;
+  const int inPlace = OpenInPlace(r);
+  if (inPlace == 0) return 0;
+  if (ownerRefused && (inPlace == EACCES || inPlace == EPERM)) {
+    // Neither keeps the owner, but the directory takes a new file: one of
+    // the door's user, with the old mode, rather than no write-back at all.
+    if (CreateBeside(r, err, false, ownerRefused)) return 0;
+    return err;
+  }
+  return inPlace == ELOOP ? err : inPlace;
 }
 
 int FinishReplace(Replacement& r, std::string_view bytes) {

@@ -14,11 +14,14 @@
 // unread). The open never blocks; a FIFO, device or socket is ENODEV, a
 // directory EISDIR, and with `followLinks` false a link is ELOOP.
 int ReadRegularFile(const std::string& path, size_t limit, std::string& out, bool followLinks);
+// The reading half of it, from an open descriptor (left open).
+int ReadBounded(int fd, size_t limit, std::string& out);
 
 // Opens a regular file for reading or appending without blocking and
-// without following a link at its name; creates it (mode 0666 less the
+// without following a link at its name; creates it (`createMode` less the
 // umask) when `create`. The descriptor, or -errno.
-int OpenRegularFile(const std::string& path, int accessFlags, bool create, bool followLinks);
+int OpenRegularFile(const std::string& path, int accessFlags, bool create, bool followLinks,
+                    mode_t createMode = 0666);
 
 // Puts `bytes` in place of the file at `path`. A new file is written beside
 // it under an unpredictable name (created exclusively, never through a
@@ -26,7 +29,9 @@ int OpenRegularFile(const std::string& path, int accessFlags, bool create, bool 
 // sticky), synced and renamed over it; a link at `path` is replaced, never
 // followed. When the new file cannot be made there or cannot take the old
 // owner, the old file is rewritten in place: written whole, synced, and only
-// then cut to the new length.
+// then cut to the new length. Where the old file cannot be written either
+// but the directory takes a new one, the new file is the door's user's (in
+// the old group where that user belongs to it), with the old mode.
 int ReplaceFile(const std::string& path, std::string_view bytes);
 
 // The same in two steps, so that a file that cannot be written is known

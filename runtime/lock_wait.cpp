@@ -32,3 +32,9 @@ void WaitForLock(FileLock& lock) {
     CurrentHost().waiter->Sleep(std::min(kRetrySeconds, left));
   }
 }
+
+void WaitForLockAlone(FileLock& lock) {
+  if (lock.WaitUpTo(static_cast<unsigned>(kLockWaitSeconds))) return;
+  lock.Close();
+  RaiseError(kPermissionDenied);
+}

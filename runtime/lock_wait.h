@@ -12,3 +12,7 @@ inline constexpr double kLockWaitSeconds = 30;
 // kLockWaitSeconds is run-time error 70 (permission denied), as a list that
 // cannot be written is.
 void WaitForLock(FileLock& lock);
+
+// The same bound for a process with no caller to serve (the sysop's
+// commands): the wait blocks in the kernel, and a Ctrl-C ends it as usual.
+void WaitForLockAlone(FileLock& lock);

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "platform/exit_status.h"
+#include "tests/support/attacker.h"
 #include "tests/support/door_harness.h"
 #include "tests/support/fault_support.h"
 #include "tests/support/game_support.h"
@@ -318,7 +321,7 @@ TEST_P(FileSizeLimit, LeavesThePreviousFilesWholeAndLogsTheError) {
   ASSERT_TRUE(AtTheMenu(run)) << run.received();
 
   EndTheCall(run, GetParam(), false);
-  ASSERT_EQ(run.WaitExit(15), 0);
+  ASSERT_EQ(run.WaitExit(15), kExitRunTimeError);
   screens.Drain();
   EXPECT_TRUE(screens.SysopShows("Device I/O Error", 0)) << screens.SysopDump();
   ExpectUnchanged(door, before);
@@ -327,10 +330,11 @@ TEST_P(FileSizeLimit, LeavesThePreviousFilesWholeAndLogsTheError) {
   EXPECT_TRUE(IsErrorReportLine(log[0], 57)) << log[0];
 
   // Nothing beside them: no replacement left half-written. The list's lock
-  // file is the door's own and stays.
+  // file is the door's own (taken at start-up to make sure it can be) and
+  // stays.
   std::set<std::string> expected = names;
   expected.insert("JAMBIK.ERR");
-  if (GetParam().scores) expected.insert("ZELKVON.LCK");
+  expected.insert("ZELKVON.LCK");
   EXPECT_EQ(Listing(Entries(door.Dir())), Listing(expected));
 }
 
@@ -372,6 +376,11 @@ TEST_P(UnwritableDirectory, ShowsTheErrorEndsAndWritesNothingHalf) {
   if (c.logWritable) door.files.WriteFile("JAMBIK.ERR", oldLog);
   for (const std::string& name : Entries(door.Dir())) chmod(door.files.Path(name).c_str(), 0644);
   if (c.logWritable) chmod(door.files.Path("JAMBIK.ERR").c_str(), 0666);
+  // The lock file left by an earlier call is the door's user's own: a
+  // record lock needs it open for writing.
+  if (c.write.scores && RunningAsRoot()) {
+    ASSERT_EQ(chown(door.files.Path("ZELKVON.LCK").c_str(), 65534, 65534), 0);
+  }
   const auto before = Contents(door, KeptFiles(c.write));
   const std::set<std::string> names = Entries(door.Dir());
   ReadOnlyDirectory readOnly(door.Dir());
@@ -380,14 +389,20 @@ TEST_P(UnwritableDirectory, ShowsTheErrorEndsAndWritesNothingHalf) {
   options.unprivileged = true;
   PtyDoor run(options);
   DoorScreens screens(run);
-  ASSERT_TRUE(screens.SysopShows("uit Game:", kToMenu)) << screens.SysopDump();
 
-  EndTheCall(run, c.write, true);
-  // The error report pauses 2 seconds; a report that failed in turn must
-  // not start over.
-  ASSERT_EQ(run.WaitExit(8), 0);
+  // Found at start-up, before the caller sees the game: a call whose end
+  // could not be written is never begun. The error report pauses 2
+  // seconds; a report that failed in turn must not start over.
+  ASSERT_EQ(run.WaitExit(8), kExitRunTimeError);
   screens.Drain();
   EXPECT_TRUE(screens.SysopShows("Permission denied", 0)) << screens.SysopDump();
+  EXPECT_FALSE(screens.SysopShows("uit Game:", 0)) << screens.SysopDump();
+  // Without a lock file the door cannot make one; with one, it cannot
+  // replace the list beside it.
+  EXPECT_TRUE(screens.SysopShows(c.write.scores ? "zelkvon: cannot write score list " + door.Dir()
+                                                : "zelkvon: cannot lock lock file " + door.Dir(),
+                                 0))
+      << screens.SysopDump();
   ExpectUnchanged(door, before);
   if (c.logWritable) {
     const std::vector<std::string> log = CrLfLines(door.files.ReadFile("JAMBIK.ERR"));

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/exit_status.h"
 #include "tests/support/attacker.h"
 #include "tests/support/door_harness.h"
 #include "tests/support/fault_support.h"
@@ -149,6 +150,15 @@ void LinkAtOutput(Hostile& h, const std::string& name) {
   ExpectDropFileBack(h);
 }
 
+// The lock is tried at start-up: a lock file that is not a plain file of
+// its own ends the door at once in order, before the call is begun.
+void ExpectRefusedAtStart(Hostile& h) {
+  PtyDoor run(OptionsFor(h));
+  EXPECT_EQ(run.WaitExit(8), kExitRunTimeError);
+  EXPECT_EQ(run.received().find(kMenuEnd), std::string::npos);
+  h.ExpectTargetUntouched();
+}
+
 const HostileCase kCases[] = {
     {"LinkAtPlainBulletin", [](Hostile& h) { LinkAtOutput(h, "ZELKVON.BLT"); }},
     {"LinkAtColourBulletin", [](Hostile& h) { LinkAtOutput(h, "ZELKVONG.BLT"); }},
@@ -176,21 +186,13 @@ const HostileCase kCases[] = {
     {"LinkAtLockFile",
      [](Hostile& h) {
        h.PlantLink("ZELKVON.LCK", h.secretDir + "/CREATED");
-       PtyDoor run(OptionsFor(h));
-       ASSERT_TRUE(run.WaitFor(kMenuEnd, kToMenu)) << run.received();
-       run.Send("q");
-       ExpectEnded(run);
-       h.ExpectTargetUntouched();
+       ExpectRefusedAtStart(h);
      }},
     {"FifoAsLockFile",
      [](Hostile& h) {
        const std::string path = h.In("ZELKVON.LCK");
        h.AsAttacker([&] { return mkfifo(path.c_str(), 0666) == 0; });
-       PtyDoor run(OptionsFor(h));
-       ASSERT_TRUE(run.WaitFor(kMenuEnd, kToMenu)) << run.received();
-       run.Send("q");
-       ExpectEnded(run, 8);
-       h.ExpectTargetUntouched();
+       ExpectRefusedAtStart(h);
      }},
     {"FlockHeldByAReaderOfAnOldLockFile",
      [](Hostile& h) {
@@ -493,11 +495,14 @@ TEST(EndToEndHostile, TheDropFileIsRewrittenInPlaceForTheBoard) {
   CopyDisplayFiles(files);
   std::vector<std::string> lines = DoorHarness::DoorSysLines();
   lines[0] = "COM0:";  // local: no device for the unprivileged door to open
-  files.WriteFile("DOOR.SYS", DoorHarness::JoinLines(lines));
-  const std::string config = files.WriteConfig(files.Path("DOOR.SYS"));
-  const std::string path = files.Path("DOOR.SYS");
+  // The board's node directory is the board's; the door's own directory is
+  // the door's user's to write (its list and lock).
+  ASSERT_EQ(mkdir(files.Path("node").c_str(), 0755), 0);
+  files.WriteFile("node/DOOR.SYS", DoorHarness::JoinLines(lines));
+  const std::string config = files.WriteConfig(files.Path("node/DOOR.SYS"));
+  const std::string path = files.Path("node/DOOR.SYS");
   chmod(path.c_str(), 0666);
-  chmod(files.Path("").c_str(), 0755);
+  chmod(files.Path("").c_str(), 0777);
   struct stat before {};
   ASSERT_EQ(stat(path.c_str(), &before), 0);
 
@@ -515,7 +520,7 @@ TEST(EndToEndHostile, TheDropFileIsRewrittenInPlaceForTheBoard) {
   EXPECT_EQ(after.st_uid, before.st_uid);
   EXPECT_EQ(after.st_gid, before.st_gid);
   EXPECT_EQ(after.st_mode & 07777, 0666u);
-  const std::vector<std::string> back = CrLfLines(files.ReadFile("DOOR.SYS"));
+  const std::vector<std::string> back = CrLfLines(files.ReadFile("node/DOOR.SYS"));
   ASSERT_EQ(back.size(), 52u);
   EXPECT_EQ(back[9], "JOHN SMITH");
   EXPECT_FALSE(files.Exists("JAMBIK.ERR"));

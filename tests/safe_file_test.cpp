@@ -191,6 +191,24 @@ TEST(SafeFile, RewrittenInPlaceWhenItCannotBeReplaced) {
   }
 }
 
+// Neither the owner nor the file itself is the door's to keep or write, but
+// the directory takes a new file: the write-back still happens, as a file of
+// the door's user with the old mode.
+TEST(SafeFile, ReplacedAsTheWritersOwnWhenNothingElseCanBeWritten) {
+  if (!RunningAsRoot()) GTEST_SKIP() << "needs a file of another owner";
+  Scratch s;
+  Write(s.In("DOOR.SYS"), "old\r\n", 0644);
+  chmod(s.dir().c_str(), 0777);
+  const std::string path = s.In("DOOR.SYS");
+  const LocalUser writer = Attacker();
+  EXPECT_TRUE(RunAs(writer, [&] { return ReplaceFile(path, "new\r\n") == 0; }));
+  const struct stat st = Lstat(path);
+  EXPECT_EQ(st.st_uid, writer.uid);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+  EXPECT_EQ(Read(path), "new\r\n");
+  EXPECT_EQ(Names(s.dir()), std::set<std::string>{"DOOR.SYS"});
+}
+
 TEST(SafeFile, InPlaceNeverFollowsALink) {
   if (!RunningAsRoot()) GTEST_SKIP() << "needs a directory the writer may not write";
   Scratch s;
