@@ -121,10 +121,11 @@ void ReadDropFile() {
 }
 
 void NoteStartTime() {
-  door.startMinutes = static_cast<int16_t>(MinutesSinceMidnight());
-  door.clockOffset = WallClockOffset();
+  const WallReading wall = ReadWallClock();
+  door.startMinutes = static_cast<int16_t>(wall.minutes);
+  door.clockOffset = wall.offset;
   door.clockKnown = 1;
-  door.lastActivityTimer = TimerSeconds();
+  NoteActivity();
 }
 
 // The writes a call ends with, tried before the caller sees anything: a

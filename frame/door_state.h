@@ -107,6 +107,9 @@ struct DoorState {
   int16_t timeLeftNow = 0;
   int16_t warnState = 0;
   float lastActivityTimer = 0;
+  // The same moment on the monotonic clock: idleness is measured from it,
+  // so a step of the wall clock neither ends a call nor lengthens it.
+  double lastActivityMonotonic = 0;
 
   // The cursor and input: the output routines keep the cursor; GetInput and the score list leave
   // their results.

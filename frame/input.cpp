@@ -1,7 +1,6 @@
 #include "frame/input.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -11,7 +10,6 @@
 #include "frame/door_state.h"
 #include "frame/exit_door.h"
 #include "runtime/clock.h"
-#include "runtime/clock_step.h"
 #include "runtime/console.h"
 #include "runtime/events.h"
 #include "runtime/keyboard.h"
@@ -26,29 +24,13 @@ namespace {
 constexpr int kCallerEcho = pc::kLightGreen;
 constexpr int kSysopEcho = pc::kLightCyan;
 constexpr int kWrapColumn = 79;
-constexpr float kDay = 86400;
 // A wait ends this far past a deadline, so the strict "more than" tests
 // of the clock are true when it wakes.
 constexpr double kPastDeadline = 0.02;
 
-float SecondsSince(float since) {
-  const float now = TimerSeconds();
-  return now < since ? now + kDay - since : now - since;
-}
-
-// The idle time-out and an answer's time limit count seconds that passed:
-// a step of the wall clock moves the marks they count from with it.
-void KeepOnMonotonicTime(double& clock, float& start) {
-  const double now = WallClockOffset();
-  const double step = now - clock;
-  if (std::fabs(step) < 1) return;
-  clock = now;
-  auto moved = [&](float mark) {
-    return static_cast<float>(std::fmod(std::fmod(mark + step, kDay) + kDay, kDay));
-  };
-  door.lastActivityTimer = moved(door.lastActivityTimer);
-  start = moved(start);
-}
+// Idleness and an answer's time limit count seconds that really passed,
+// on the monotonic clock: the wall clock may be stepped meanwhile.
+double SecondsSince(double since) { return MonotonicSeconds() - since; }
 
 bool ReopenWindows() { return door.localMode == 0 || door.connectSpeed != "LOCAL"; }
 
@@ -71,7 +53,7 @@ void Backspace() {
 
 // Echoes and appends one character; true when the answer is complete.
 bool AddCharacter(char c, int colour, int maxLen) {
-  door.lastActivityTimer = TimerSeconds();
+  NoteActivity();
   Display(std::string(1, c), colour, pc::kBlack, 0, 0, 0, 0, 0, 0, 0);
   door.inputText.push_back(c);
   if (door.curCol >= kWrapColumn) {
@@ -155,11 +137,11 @@ bool HandleSysopKey(const std::string& key, int maxLen) {
 
 // Sleeps until the next thing that can happen by the clock, or until a
 // byte or a key arrives.
-void WaitForNextThing(float start, int timeLimit) {
+void WaitForNextThing(double start, int timeLimit) {
   // The keyboard first: a trapped key it takes in becomes a waiting event,
   // and sleeping then would leave that event unserved until the next tick.
   if (KeyPending() || PortInputPending() || EventPending()) return;
-  const double idle = SecondsSince(door.lastActivityTimer);
+  const double idle = SecondsSince(door.lastActivityMonotonic);
   double wait = std::min(SecondsUntilTimer(), door.idleTimeoutSeconds - idle);
   if (ReopenWindows()) {
     // Inside a window every turn reopens the port, and the reopen itself waits.
@@ -172,23 +154,25 @@ void WaitForNextThing(float start, int timeLimit) {
     else if (idle <= 115)
       wait = 0;
   }
-  if (timeLimit != 0)
-    wait = std::min(wait, std::abs(timeLimit) - static_cast<double>(SecondsSince(start)));
+  if (timeLimit != 0) wait = std::min(wait, std::abs(timeLimit) - SecondsSince(start));
   WaitForInput(std::max(0.0, wait) + kPastDeadline);
 }
 
 }  // namespace
 
+void NoteActivity() {
+  door.lastActivityTimer = TimerSeconds();
+  door.lastActivityMonotonic = MonotonicSeconds();
+}
+
 void GetInput(int maxLen, int timeLimit) {
   door.inputText.clear();
-  door.lastActivityTimer = TimerSeconds();
-  float start = door.lastActivityTimer;
-  double clock = WallClockOffset();
+  NoteActivity();
+  const double start = door.lastActivityMonotonic;
   for (;;) {
-    KeepOnMonotonicTime(clock, start);
     EventPoint();
     if (door.localMode == 0 && PortCarrierLost() == 1) CarrierLost();
-    CheckKeyboardTimeout(door.lastActivityTimer);
+    CheckKeyboardTimeout(door.lastActivityMonotonic);
     bool arrived = false;
     if (door.localMode == 0 && PortInputPending()) {
       arrived = true;
@@ -197,10 +181,10 @@ void GetInput(int maxLen, int timeLimit) {
     const std::string key = KeyRead();
     if (!key.empty()) {
       arrived = true;
-      door.lastActivityTimer = TimerSeconds();
+      NoteActivity();
       if (HandleSysopKey(key, maxLen)) return;
     }
-    if (timeLimit != 0 && SecondsSince(start) > static_cast<float>(std::abs(timeLimit))) {
+    if (timeLimit != 0 && SecondsSince(start) > std::abs(timeLimit)) {
       door.inputText = "-1";
       return;
     }
@@ -208,11 +192,11 @@ void GetInput(int maxLen, int timeLimit) {
   }
 }
 
-void CheckKeyboardTimeout(float since) {
-  const float idle = SecondsSince(since);
+void CheckKeyboardTimeout(double since) {
+  const double idle = SecondsSince(since);
   if (door.idleTimeoutSeconds < 60) door.idleTimeoutSeconds = 300;
   const int limit = door.idleTimeoutSeconds;
-  if (idle > static_cast<float>(limit)) {
+  if (idle > limit) {
     Output(2);
     Display("Keyboard timeout after" + NumText(limit / 60) + "." +
                 std::to_string(limit % 60 * 100 / 60) + " minutes . . .",

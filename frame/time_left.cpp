@@ -11,39 +11,35 @@
 
 namespace {
 
-// A step of the wall clock (set by hand, by the network, or a change to or
-// from daylight-saving time) moves the call's start and logon minutes with
-// it, so the minutes counted stay those that passed. Smaller drifts add up
-// here until they pass half a minute (a minute back must count: it can put
-// the clock before the start's minute).
-constexpr double kStepSeconds = 30;
-
 int WrapDay(int minutes) { return ((minutes % 1440) + 1440) % 1440; }
 
-void FollowClockSteps() {
-  const double offset = WallClockOffset();
+// A step of the wall clock (set by hand, by the network, or a change to or
+// from daylight-saving time) moves the call's start and logon minutes with
+// it, so the minutes counted stay those that passed.
+void FollowClockSteps(const WallReading& wall) {
   if (!door.clockKnown) {
-    door.clockOffset = offset;
+    door.clockOffset = wall.offset;
     door.clockKnown = 1;
     return;
   }
-  const double step = offset - door.clockOffset;
-  if (std::fabs(step) <= kStepSeconds) return;
-  const int minutes = static_cast<int>(std::lround(step / 60));
+  const int minutes = StepMinutesSince(door.clockOffset, wall.offset);
+  if (minutes == 0) return;
   door.clockOffset += minutes * 60.0;
   door.startMinutes = static_cast<int16_t>(WrapDay(door.startMinutes + minutes));
   door.callTimeMinutes = static_cast<int16_t>(WrapDay(door.callTimeMinutes + minutes));
   // Whole minutes of a step that was not whole can put the start a minute
   // past now, which would read as a day gone.
-  const int now = MinutesSinceMidnight();
-  if (WrapDay(door.startMinutes - now) == 1) door.startMinutes = static_cast<int16_t>(now);
+  if (WrapDay(door.startMinutes - wall.minutes) == 1) {
+    door.startMinutes = static_cast<int16_t>(wall.minutes);
+  }
 }
 
 }  // namespace
 
 void ComputeTimeLeft() {
-  FollowClockSteps();
-  int minutes = MinutesSinceMidnight();
+  const WallReading wall = ReadWallClock();
+  FollowClockSteps(wall);
+  int minutes = wall.minutes;
   if (minutes < door.startMinutes) minutes += 1440;
   door.nowMinutes = static_cast<int16_t>(minutes);
   door.elapsedMinutes = static_cast<int16_t>(door.nowMinutes - door.startMinutes);

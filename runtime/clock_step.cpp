@@ -1,8 +1,14 @@
 #include "runtime/clock_step.h"
 
+#include <cmath>
+
 #include "runtime/host.h"
 
 namespace {
+
+// Smaller drifts than this are no step; they add up until they pass it (a
+// minute back must count: it can put the clock before the start's minute).
+constexpr double kStepSeconds = 30;
 
 // Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
 long DaysFromCivil(int year, int month, int day) {
@@ -16,10 +22,17 @@ long DaysFromCivil(int year, int month, int day) {
 
 }  // namespace
 
-double WallClockOffset() {
+WallReading ReadWallClock() {
   Clock& clock = *CurrentHost().clock;
   const LocalTime t = clock.Now();
   const double wall = static_cast<double>(DaysFromCivil(t.year, t.month, t.day)) * 86400.0 +
                       t.hour * 3600.0 + t.minute * 60.0 + t.second + t.fraction;
-  return wall - clock.Monotonic();
+  return {wall - clock.Monotonic(), t.hour * 60 + t.minute};
+}
+
+double WallClockOffset() { return ReadWallClock().offset; }
+
+int StepMinutesSince(double before, double now) {
+  const double step = now - before;
+  return std::fabs(step) <= kStepSeconds ? 0 : static_cast<int>(std::lround(step / 60));
 }

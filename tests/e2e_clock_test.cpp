@@ -33,8 +33,12 @@ std::string AsanOptions() {
   return given && *given ? std::string(given) + ":" : std::string();
 }
 
+// The door reads the file at every look at the clock: it is replaced in one
+// step, never seen empty or half-written (which would read as no offset).
 void SetOffset(const std::string& file, const std::string& offset) {
-  std::ofstream(file, std::ios::trunc) << offset << "\n";
+  const std::string beside = file + ".new";
+  std::ofstream(beside, std::ios::trunc) << offset << "\n";
+  std::filesystem::rename(beside, file);
 }
 
 }  // namespace

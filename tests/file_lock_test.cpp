@@ -7,6 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <string>
+#include <thread>
+
 #include "platform/errors.h"
 #include "tests/support/door_harness.h"
 
@@ -64,4 +68,73 @@ TEST(FileLock, LockFileThatCannotBeMadeIsARunTimeError) {
     EXPECT_TRUE(h.Run([&] { FileLock lock(c.path); }));
     EXPECT_EQ(raised, c.error);
   }
+}
+
+// Anyone who can open the lock file can hold a lock on it: a new one is the
+// door's user's and group's only, whatever the umask, and an old one of the
+// door's own that others could read loses that.
+TEST(FileLock, OnlyTheDoorsUserAndGroupMayOpenIt) {
+  struct Case {
+    const char* name;
+    mode_t umaskBits;
+    int oldMode;  // -1: no lock file yet
+    mode_t after;
+  };
+  const Case cases[] = {
+      {"new, the usual umask", 022, -1, 0660},   {"new, a permissive umask", 0, -1, 0660},
+      {"new, a strict umask", 077, -1, 0660},    {"old, readable by all", 022, 0644, 0640},
+      {"old, writable by all", 022, 0666, 0660}, {"old, already the door's own", 022, 0600, 0600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorHarness h;
+    const std::string path = h.Path("ZELKVON.LCK");
+    if (c.oldMode >= 0) {
+      std::ofstream(path).close();
+      chmod(path.c_str(), static_cast<mode_t>(c.oldMode));
+    }
+    const mode_t before = umask(c.umaskBits);
+    {
+      FileLock lock("ZELKVON.LCK");
+      EXPECT_TRUE(lock.Held());
+    }
+    umask(before);
+    struct stat st {};
+    ASSERT_EQ(lstat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.after);
+  }
+}
+
+// True once a process waits in the kernel for the lock on `path`.
+bool SomeoneWaitsFor(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return false;
+  std::ifstream locks("/proc/locks");
+  const std::string inode = ":" + std::to_string(st.st_ino) + " ";
+  for (std::string line; std::getline(locks, line);) {
+    if (line.find("->") != std::string::npos && line.find(inode) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// The sysop's commands wait in the kernel: they get the lock as soon as the
+// other door lets go, and give up at their bound when it never does.
+TEST(FileLock, AWaitInTheKernelEndsAtTheReleaseOrAtItsBound) {
+  DoorHarness h;
+  const std::string path = h.Path("ZELKVON.LCK");
+  FileLock other("ZELKVON.LCK");
+  ASSERT_TRUE(other.Held());
+  {
+    FileLock mine("ZELKVON.LCK");
+    EXPECT_FALSE(mine.Held());
+    EXPECT_FALSE(mine.WaitUpTo(1)) << "the other door never let go";
+  }
+  FileLock mine("ZELKVON.LCK");
+  std::thread release([&] {
+    while (!SomeoneWaitsFor(path)) std::this_thread::yield();
+    other.Close();
+  });
+  EXPECT_TRUE(mine.WaitUpTo(60));
+  release.join();
+  EXPECT_EQ(TakenForAnotherProcess(path), 1);
 }

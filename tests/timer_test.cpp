@@ -139,6 +139,32 @@ TEST_F(CountdownTest, TickPutsTheCursorBack) {
   EXPECT_EQ(h.screen().Col(), 33);
 }
 
+// A step can land between any two looks at the clock that belong together
+// (the check for a step and the reading it guards, say): wherever it lands,
+// an answer's time limit and the idle time-out count only the seconds that
+// passed.
+TEST(ClockSteps, AStepBetweenAnyTwoReadingsOfTheClockTakesNothing) {
+  for (const double step : {3600.0, -3600.0}) {
+    for (int reading = 1; reading <= 40; ++reading) {
+      SCOPED_TRACE((step > 0 ? "forward, at reading " : "back, at reading ") +
+                   std::to_string(reading));
+      DoorHarness h;
+      h.clock.Set(2026, 12, 22, 14, 0, 10);
+      h.PrepareCaller(true);
+      ASSERT_FALSE(h.Run(DoorInit));
+      door.idleTimeoutSeconds = 600;
+      h.Advance(45).Caller("x");
+      ASSERT_FALSE(h.Run([&] {
+        h.clock.StepWallAtReading(reading, step);
+        GetInput(1, 120);
+      })) << h.ScreenDump();
+      EXPECT_EQ(door.inputText, "x");
+      EXPECT_EQ(h.port.sent.find("Keyboard timeout"), std::string::npos);
+      EXPECT_EQ(h.port.sent.find("your time has expired"), std::string::npos);
+    }
+  }
+}
+
 // The wall clock is stepped during a call (a daylight-saving change, a
 // clock set by hand or by the network): the caller keeps the minutes that
 // really are left, and no idle time-out comes of it.

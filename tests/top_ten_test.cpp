@@ -367,6 +367,40 @@ TEST(TopTenDamaged, KeptAsideLoggedOnceAndBegunAfreshWithTheCallersScore) {
   }
 }
 
+// The sysop's reset empties the list: a good one keeps the bulletin its line
+// 1 names, a damaged one is kept aside as a call would keep it.
+TEST(TopTenDamaged, TheSysopsResetKeepsADamagedListAsideAndAGoodOnesBulletin) {
+  struct Case {
+    const char* name;
+    std::string list;
+    const char* bulletin;  // the list's line 1 after the reset
+    bool keptAside;
+  };
+  const Case cases[] = {
+      {"a good list naming its own bulletin", ListOf({"500,ANN"}, "TOPTEN.BLT"), "TOPTEN.BLT",
+       false},
+      {"a list that ends early", "ZELKVON.BLT\r\n500,ANN\r\n", "ZELKVON.BLT", true},
+      {"under ten bytes", "ZELKVON\r\n", "ZELKVON.BLT", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorHarness h;
+    ErrorTrap(OnError);
+    Identity("");
+    h.WriteFile("ZELKVON.BUL", c.list);
+    ASSERT_FALSE(h.Run(ResetTopTen)) << h.ReadFile("JAMBIK.ERR");
+    const std::vector<std::string> list = CrLfLines(h.ReadFile("ZELKVON.BUL"));
+    ASSERT_EQ(list.size(), 11u);
+    EXPECT_EQ(list[0], c.bulletin);
+    for (size_t i = 1; i < list.size(); ++i) EXPECT_EQ(list[i], " 0 ,NO NAME");
+    EXPECT_EQ(Occurrences(h.ReadFile(c.bulletin), "NO NAME"), 10u);
+    EXPECT_EQ(h.Exists("ZELKVON.BUL.BAD"), c.keptAside);
+    if (c.keptAside) {
+      EXPECT_EQ(h.ReadFile("ZELKVON.BUL.BAD"), c.list);
+    }
+  }
+}
+
 // A second damaged list never takes the place of the first one kept.
 TEST(TopTenDamaged, EachDamagedListIsKeptUnderANameOfItsOwn) {
   DoorHarness h;

@@ -20,6 +20,7 @@ void FakeClock::Set(int year, int month, int day, int hour, int minute, double s
 
 LocalTime FakeClock::Now() {
   using namespace std::chrono;
+  if (readingsToStep_ > 0 && --readingsToStep_ == 0) wallStep_ += pendingStep_;
   const double wall = now_ + wallStep_;
   const double days = std::floor(wall / 86400.0);
   const year_month_day date{sys_days{std::chrono::days{static_cast<long>(days)}}};

@@ -19,12 +19,20 @@ class FakeClock : public Clock {
   // The wall clock is set forward (or back) by `seconds`; the monotonic
   // clock goes on as it was, as on a real machine.
   void StepWall(double seconds) { wallStep_ += seconds; }
+  // The same step, taken just before the door's `reading`-th look at the
+  // wall clock from now: between two readings the door makes together.
+  void StepWallAtReading(int reading, double seconds) {
+    readingsToStep_ = reading;
+    pendingStep_ = seconds;
+  }
   LocalTime Now() override;
   double Monotonic() override { return now_; }
 
  private:
   double now_ = 0;  // seconds since 1970-01-01 00:00, local time
   double wallStep_ = 0;
+  int readingsToStep_ = 0;
+  double pendingStep_ = 0;
 };
 
 class FakePort : public SerialPort {
