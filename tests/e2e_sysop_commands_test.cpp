@@ -339,19 +339,6 @@ TEST(SysopCommands, ControlBytesInNamesNeverReachTheTerminal) {
   }
 }
 
-// True once some process waits for the lock on `lockFile` (the kernel's
-// table of locks shows waiters with "->").
-bool SomeoneWaitsFor(const std::string& lockFile) {
-  struct stat st {};
-  if (stat(lockFile.c_str(), &st) != 0) return false;
-  std::ifstream locks("/proc/locks");
-  const std::string inode = ":" + std::to_string(st.st_ino) + " ";
-  for (std::string line; std::getline(locks, line);) {
-    if (line.find("->") != std::string::npos && line.find(inode) != std::string::npos) return true;
-  }
-  return false;
-}
-
 // Holds the list's lock as a node's door would mid-update, starts the
 // command, and changes the list only once the command waits for the lock.
 CommandRun RunWhileANodeHoldsTheList(ScoredDoor& scored, const std::string& option,
@@ -361,7 +348,7 @@ CommandRun RunWhileANodeHoldsTheList(ScoredDoor& scored, const std::string& opti
   std::thread command([&] { run = RunDoor({option, scored.Dir()}, "/"); });
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   bool waiting = false;
-  while (!(waiting = SomeoneWaitsFor(scored.files.Path("ZELKVON.LCK"))) &&
+  while (!(waiting = SomeoneWaitsForLock(scored.files.Path("ZELKVON.LCK"))) &&
          std::chrono::steady_clock::now() < end) {
     std::this_thread::yield();
   }

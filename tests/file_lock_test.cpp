@@ -13,6 +13,7 @@
 
 #include "platform/errors.h"
 #include "tests/support/door_harness.h"
+#include "tests/support/fault_support.h"
 
 namespace {
 
@@ -105,18 +106,6 @@ TEST(FileLock, OnlyTheDoorsUserAndGroupMayOpenIt) {
   }
 }
 
-// True once a process waits in the kernel for the lock on `path`.
-bool SomeoneWaitsFor(const std::string& path) {
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0) return false;
-  std::ifstream locks("/proc/locks");
-  const std::string inode = ":" + std::to_string(st.st_ino) + " ";
-  for (std::string line; std::getline(locks, line);) {
-    if (line.find("->") != std::string::npos && line.find(inode) != std::string::npos) return true;
-  }
-  return false;
-}
-
 // The sysop's commands wait in the kernel: they get the lock as soon as the
 // other door lets go, and give up at their bound when it never does.
 TEST(FileLock, AWaitInTheKernelEndsAtTheReleaseOrAtItsBound) {
@@ -131,7 +120,7 @@ TEST(FileLock, AWaitInTheKernelEndsAtTheReleaseOrAtItsBound) {
   }
   FileLock mine("ZELKVON.LCK");
   std::thread release([&] {
-    while (!SomeoneWaitsFor(path)) std::this_thread::yield();
+    while (!SomeoneWaitsForLock(path)) std::this_thread::yield();
     other.Close();
   });
   EXPECT_TRUE(mine.WaitUpTo(60));
