@@ -150,6 +150,13 @@ void CheckDropFileWritable() {
 
 namespace {
 
+// The tick's test for the end of the caller's time, for a write that waits
+// on a line that takes nothing: the time limit still ends the call.
+bool CallerTimeIsUp() {
+  ComputeTimeLeft();
+  return door.timeLeftNow < 2;
+}
+
 // Decides the auto probe and wipes what it wrote, back where the first
 // answer put the cursor.
 void SettleCharset() {
@@ -199,6 +206,7 @@ void DoorInit() {
   // A hang-up signal ends the door through this handler in every mode; the
   // event itself is armed only when a caller is on the line.
   CarrierHandler(CarrierLost);
+  PortGiveUpWritesWhen(CallerTimeIsUp);
   if (door.localMode != 1) {
     PortOpen(door.comPort, 8, 0, 0, 2);
     CarrierEnable(true);

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -105,13 +106,14 @@ bool LinuxSerialPort::Open(int port, int dataBits, int parity, long rate, int fl
   if (stdio_) {
     inFd_ = given;
     outFd_ = given == 0 ? 1 : given;
+    OpenWriteSide();
   } else {
     const int fd = open(DevicePath(port).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
       NoteErrorDetail("open", DevicePath(port), errno);
       return false;
     }
-    inFd_ = outFd_ = fd;
+    inFd_ = outFd_ = writeFd_ = fd;
   }
   saved_ = tcgetattr(inFd_, &savedTermios_) == 0;
   if (saved_) {
@@ -154,7 +156,30 @@ void LinuxSerialPort::Release() {
   if (inFd_ < 0) return;
   Restore();
   if (!stdio_) close(inFd_);
-  inFd_ = outFd_ = -1;
+  if (writeOwned_) close(writeFd_);
+  writeOwned_ = false;
+  inFd_ = outFd_ = writeFd_ = -1;
+}
+
+// A handed-down descriptor may block (most boards hand one down so), and
+// setting O_NONBLOCK on it would change the board's own: a caller who stops
+// reading must not hold the door in a write all the same.
+void LinuxSerialPort::OpenWriteSide() {
+  struct stat st {};
+  outSocket_ = fstat(outFd_, &st) == 0 && S_ISSOCK(st.st_mode);
+  writeFd_ = outFd_;
+  writeOwned_ = false;
+  if (outSocket_) return;
+  const std::string again = "/proc/self/fd/" + std::to_string(outFd_);
+  const int fd = open(again.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return;  // as before: writes that may block
+  writeFd_ = fd;
+  writeOwned_ = true;
+}
+
+ssize_t LinuxSerialPort::WriteSome(std::string_view bytes) {
+  if (outSocket_) return send(outFd_, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+  return write(writeFd_, bytes.data(), bytes.size());
 }
 
 void LinuxSerialPort::Fill() {
@@ -217,9 +242,12 @@ bool LinuxSerialPort::CarrierLost() {
 bool LinuxSerialPort::Write(std::string_view bytes) {
   if (!open_) return true;
   double progress = MonotonicNow();
+  // Asked at the first wait: a time already up (the farewell being written)
+  // is no reason to give up.
+  int upAtStart = -1;
   while (!bytes.empty()) {
     if (CarrierLost()) return false;
-    const ssize_t n = write(outFd_, bytes.data(), bytes.size());
+    const ssize_t n = WriteSome(bytes);
     if (n > 0) {
       bytes.remove_prefix(static_cast<size_t>(n));
       progress = MonotonicNow();
@@ -233,8 +261,16 @@ bool LinuxSerialPort::Write(std::string_view bytes) {
         MarkLost();
         return false;
       }
+      if (timeUp_) {
+        const bool up = timeUp_();
+        if (upAtStart < 0) upAtStart = up ? 1 : 0;
+        if (up && upAtStart == 0) {
+          MarkLost();
+          return false;
+        }
+      }
       // Held back by CTS or a full buffer: wait, watching the carrier.
-      pollfd p{outFd_, POLLOUT, 0};
+      pollfd p{writeFd_, POLLOUT, 0};
       poll(&p, 1, 100);
       continue;
     }

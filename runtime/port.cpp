@@ -115,6 +115,8 @@ void PortWrite(std::string_view bytes) {
   if (!sent) RaiseCarrierLost();
 }
 
+void PortGiveUpWritesWhen(bool (*timeUp)()) { Driver().GiveUpWritesWhen(timeUp); }
+
 bool PortInputPending() { return isOpen && Available() > 0; }
 
 Charset PortCharset() { return charset; }

@@ -24,6 +24,9 @@ int PortCarrierLost();
 // Sends the bytes; when the carrier is gone, drops them and raises the
 // carrier-lost event.
 void PortWrite(std::string_view bytes);
+// A write that waits on a full line ends as a lost carrier once `timeUp`
+// turns true during the wait (see SerialPort::GiveUpWritesWhen).
+void PortGiveUpWritesWhen(bool (*timeUp)());
 // A received byte waits (for the input wait; raises nothing).
 bool PortInputPending();
 void ResetPort();
