@@ -90,6 +90,31 @@ TEST_F(CountdownTest, TenMinutesGiveEveryWarningThenTheEnd) {
   EXPECT_NE(h.ReadFile("DOOR.SYS").find("\r\nGR\r\n"), std::string::npos);
 }
 
+// A write that waits on a line the caller does not read asks the line's
+// driver's question: it turns true where the tick would end the call, and
+// a step of the wall clock does not make it so.
+TEST_F(CountdownTest, AWaitingWriteIsToldWhenTheCallersTimeIsUp) {
+  Start(3);
+  ASSERT_FALSE(h.Run(DoorInit));
+  ASSERT_NE(h.port.timeUp, nullptr);
+  const struct {
+    double advance;  // seconds from the start
+    double step;     // the wall clock stepped by, from the start
+    bool up;
+  } cases[] = {{0, 0, false},      {60, 0, false},  {60, 3600, false},
+               {90, -3600, false}, {119, 0, false}, {120, 0, true}};
+  double at = 0;
+  double stepped = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.advance) + " s, stepped " + std::to_string(c.step));
+    h.clock.Advance(c.advance - at);
+    h.clock.StepWall(c.step - stepped);
+    at = c.advance;
+    stepped = c.step;
+    EXPECT_EQ(h.port.timeUp(), c.up);
+  }
+}
+
 TEST_F(CountdownTest, ACallThatStartsWithThreeMinutesWarnsForTwoFirst) {
   Start(3);
   for (int i = 0; i < 10; ++i) h.Advance(40).Caller("x");

@@ -46,6 +46,7 @@ class FakePort : public SerialPort {
   bool Write(std::string_view bytes) override;
   HandleKind DescribeHandle(int fd) override;
   void UseHandle(int, int fd) override { usedHandle = fd; }
+  void GiveUpWritesWhen(bool (*check)()) override { timeUp = check; }
   bool IsSocket() override { return socket; }
 
   // The caller types these bytes.
@@ -56,6 +57,7 @@ class FakePort : public SerialPort {
   std::deque<unsigned char> rx;
   bool carrier = true;
   bool failOpen = false;
+  bool (*timeUp)() = nullptr;      // what a write waiting on the line asks
   bool answerCursorQuery = false;  // reply to ESC[6n as an ANSI terminal would
   // The answering terminal counts a UTF-8 character as one column, not
   // each of its bytes; `column` is where its cursor is.
