@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "bench/syscall_count.h"
+#include "term/terminal_model.h"
 #include "tests/support/pty_door.h"
 
 namespace {
@@ -61,7 +63,8 @@ struct Usage {
 };
 
 Usage UsageOf(pid_t pid) {
-  return {ProcNumber(pid, "schedstat", ""), ProcNumber(pid, "status", "\nvoluntary_ctxt_switches:")};
+  return {ProcNumber(pid, "schedstat", ""),
+          ProcNumber(pid, "status", "\nvoluntary_ctxt_switches:")};
 }
 
 struct Triple {
@@ -84,17 +87,23 @@ std::string Show(const Triple& t, const char* format) {
 double Percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
-  const size_t i = std::min(v.size() - 1, static_cast<size_t>(p / 100.0 * static_cast<double>(v.size())));
+  const size_t i =
+      std::min(v.size() - 1, static_cast<size_t>(p / 100.0 * static_cast<double>(v.size())));
   return v[i];
 }
 
 std::string Fixture(const std::string& dir) {
-  const char* lines[] = {
-      "COM1:", "2400", "8", "1", "19200", "N", "N", "N", "N", "BENCH CALLER", "NOWHERE",
-      "000", "000", "", "100", "1", "12-22-26", "3600", "60", "GR", "24", "N", "", "0",
-      "12-31-99", "1", "Z", "0", "0", "0", "1024", "01-01-80", "", "", "SYSOP", "BENCH",
-      "00:00", "N", "N", "N", "7", "0", "12-22-26", "00:00", "00:00", "9999", "0", "0", "0",
-      "", "0", "0"};
+  const char* lines[] = {"COM1:",   "2400",     "8",        "1",     "19200",
+                         "N",       "N",        "N",        "N",     "BENCH CALLER",
+                         "NOWHERE", "000",      "000",      "",      "100",
+                         "1",       "12-22-26", "3600",     "60",    "GR",
+                         "24",      "N",        "",         "0",     "12-31-99",
+                         "1",       "Z",        "0",        "0",     "0",
+                         "1024",    "01-01-80", "",         "",      "SYSOP",
+                         "BENCH",   "00:00",    "N",        "N",     "N",
+                         "7",       "0",        "12-22-26", "00:00", "00:00",
+                         "9999",    "0",        "0",        "0",     "",
+                         "0",       "0"};
   std::ofstream drop(dir + "/DOOR.SYS", std::ios::binary);
   for (const char* l : lines) drop << l << "\r\n";
   std::ofstream cfg(dir + "/ZELKVON.CFG", std::ios::binary);
@@ -196,7 +205,8 @@ std::unique_ptr<PtyDoor> StartDoor(const std::string& dir, const std::string& co
 }
 
 // Reads every door's line until each has shown `needle` after its mark.
-bool AllShow(std::vector<std::unique_ptr<PtyDoor>>& doors, std::string_view needle, double timeout) {
+bool AllShow(std::vector<std::unique_ptr<PtyDoor>>& doors, std::string_view needle,
+             double timeout) {
   const double end = Now() + timeout;
   for (;;) {
     bool all = true;
@@ -226,24 +236,64 @@ struct Bytes {
   double redraw = 0;
 };
 
+// The caller's screen, painted from what the door sent: in diff output the
+// unchanged menu is never sent again, so the screen, not the bytes, tells
+// where the door is.
+class CallerView {
+ public:
+  explicit CallerView(PtyDoor& door) : door_(door) {}
+  // True once `ready` holds for the screen, read as the bytes arrive.
+  bool Until(const std::function<bool(const Screen&)>& ready, double timeout) {
+    const double end = Now() + timeout;
+    for (;;) {
+      const std::string& got = door_.received();
+      model_.Write(std::string_view(got).substr(painted_));
+      painted_ = got.size();
+      if (ready(model_.View())) return true;
+      if (Now() > end) return false;
+      door_.WaitFor("\x01never\x01", 0.02, painted_);
+    }
+  }
+
+ private:
+  PtyDoor& door_;
+  TerminalModel model_;
+  size_t painted_ = 0;
+};
+
+// The menu waits for its key: its line drawn, the cursor after it, no
+// wager prompt.
+bool AtMenu(const Screen& s) {
+  return s.RowText(22).find("uit Game:") != std::string::npos && s.Row() == 22 && s.Col() == 65 &&
+         s.RowText(20).find("Wager") == std::string::npos;
+}
+
+bool AtWager(const Screen& s) {
+  return s.RowText(20).find("Amount of Wager:") != std::string::npos;
+}
+
 Bytes BytesOf(const std::string& dir, const std::string& config, const std::string& output) {
   Bytes b;
   auto door = StartDoor(dir, config, output);
-  if (!door->WaitFor(kMenu, 30)) return b;
+  CallerView view(*door);
+  if (!view.Until(AtMenu, 30)) return b;
   b.opening = static_cast<double>(door->received().size());
   std::vector<double> hands;
   for (int hand = 0; hand < 5; ++hand) {
     const size_t mark = door->received().size();
     door->Send("B");
-    if (!door->WaitFor("Amount of Wager:", 10, mark)) break;
+    if (!view.Until(AtWager, 10)) break;
     door->Send("10");
-    if (!door->WaitFor(kMenu, 10, mark)) break;
+    if (!view.Until(AtMenu, 10)) break;
     hands.push_back(static_cast<double>(door->received().size() - mark));
   }
   b.hand = Of(hands).median;
   const size_t mark = door->received().size();
   door->Send("R");
-  if (door->WaitFor(kMenu, 10, mark)) b.redraw = static_cast<double>(door->received().size() - mark);
+  // The rebuild asks the terminal about ANSI after clearing the screen.
+  if (door->WaitFor("\x1b[6n", 10, mark) && view.Until(AtMenu, 10)) {
+    b.redraw = static_cast<double>(door->received().size() - mark);
+  }
   door->HangUp();
   door->WaitExit(10);
   return b;
@@ -259,179 +309,197 @@ int main(int argc, char** argv) {
   const std::string spinBinary = argc > 3 ? argv[3] : "";
   const std::string echoBinary = argc > 4 ? argv[4] : "";
   constexpr int kRuns = 3;
+  // BENCH_ONLY=echo,bytes runs only those parts.
+  const char* only = std::getenv("BENCH_ONLY");
+  const auto Wanted = [only](const char* part) { return !only || std::strstr(only, part); };
   char templ[] = "/tmp/zelkvon-bench-XXXXXX";
   const std::string dir = mkdtemp(templ);
   const std::string config = Fixture(dir);
 
-  // Start-up: to the ANSI query, and to the first prompt a caller can answer.
-  std::vector<double> toQuery, toPrompt;
-  for (int run = 0; run < kRuns; ++run) {
-    std::vector<double> starts;
-    for (int i = 0; i < 10; ++i) {
-      const double start = Now();
-      PtyDoor door(PtyDoor::For(dir, config));
-      if (door.WaitFor("\x1b[6n", 10)) starts.push_back((Now() - start) * 1000);
-      if (i == 0 && door.WaitFor(kMenu, 30)) toPrompt.push_back(Now() - start);
-      door.Kill(SIGKILL);
-      door.WaitExit(5);
-    }
-    toQuery.push_back(Percentile(starts, 50));
-  }
-  std::printf("start-up to the ANSI query:   %s ms (median of 10 starts per run)\n",
-              Show(Of(toQuery), "%.1f").c_str());
-  std::printf("start-up to the first prompt: %s s (7 s of it the game's own waits: 2 s for the\n"
-              "                              query's answer, 5 s of splash)\n",
-              Show(Of(toPrompt), "%.2f").c_str());
-
-  // Echo at the wager prompt, beside a bare blocking echo, run after run.
-  std::vector<double> doorP50, doorP99, bareP50, bareP99, ratio50, ratio99;
-  for (int run = 0; run < kRuns; ++run) {
-    auto door = StartDoor(dir, config);
-    if (!ToWager(*door)) {
-      std::fprintf(stderr, "the door never reached its wager prompt\n");
-      return 1;
-    }
-    const std::vector<double> d = Echoes(keys, DoorEcho(*door));
-    door->HangUp();
-    door->WaitExit(10);
-    if (echoBinary.empty()) continue;
-    PtyProgram bare(echoBinary, {});
-    const std::vector<double> b = Echoes(keys, ProgramEcho(bare));
-    doorP50.push_back(Percentile(d, 50));
-    doorP99.push_back(Percentile(d, 99));
-    bareP50.push_back(Percentile(b, 50));
-    bareP99.push_back(Percentile(b, 99));
-    ratio50.push_back(doorP50.back() / bareP50.back());
-    ratio99.push_back(doorP99.back() / bareP99.back());
-  }
-  std::printf("echo of a key, p50:           door %s ms, blocking echo %s ms, ratio %s\n",
-              Show(Of(doorP50), "%.3f").c_str(), Show(Of(bareP50), "%.3f").c_str(),
-              Show(Of(ratio50), "%.2f").c_str());
-  std::printf("echo of a key, p99:           door %s ms, blocking echo %s ms, ratio %s (%d keys a run)\n",
-              Show(Of(doorP99), "%.3f").c_str(), Show(Of(bareP99), "%.3f").c_str(),
-              Show(Of(ratio99), "%.2f").c_str(), keys);
-
-  // System calls per key, the door traced while it echoes.
-  {
-    constexpr int kTraced = 200;
-    auto door = StartDoor(dir, config);
-    SyscallCount count;
-    if (ToWager(*door) && count.Start(door->pid())) {
-      const std::vector<double> d = Echoes(kTraced, DoorEcho(*door));
-      const auto calls = count.Stop();
-      long total = 0;
-      std::string names;
-      for (const auto& [name, n] : calls) {
-        total += n;
-        char part[64];
-        std::snprintf(part, sizeof part, "%s%s %.2f", names.empty() ? "" : ", ", name.c_str(),
-                      static_cast<double>(n) / static_cast<double>(d.size()));
-        names += part;
-      }
-      std::printf("system calls per key:         %.2f (%s; %zu keys traced)\n",
-                  static_cast<double>(total) / static_cast<double>(d.size()), names.c_str(), d.size());
-    } else {
-      std::printf("system calls per key:         not measured (the door could not be traced)\n");
-    }
-    door->HangUp();
-    door->WaitExit(10);
-  }
-
-  // Bytes to the caller in both output modes.
-  std::vector<Bytes> exact, diff;
-  for (int run = 0; run < kRuns; ++run) {
-    exact.push_back(BytesOf(dir, config, "exact"));
-    diff.push_back(BytesOf(dir, config, "diff"));
-  }
-  const auto bytesLine = [](const char* what, const std::vector<Bytes>& e, const std::vector<Bytes>& d,
-                            double Bytes::*field) {
-    std::vector<double> ev, dv;
-    for (const Bytes& b : e) ev.push_back(b.*field);
-    for (const Bytes& b : d) dv.push_back(b.*field);
-    const double em = Of(ev).median;
-    const double dm = Of(dv).median;
-    std::printf("%-30s exact %.0f (%.1f s at 2400 bit/s), diff %.0f (%.1f s), %.0f%% of exact\n", what,
-                em, SlowLineSeconds(em), dm, SlowLineSeconds(dm), em > 0 ? dm / em * 100 : 0);
-  };
-  bytesLine("bytes, opening screen:", exact, diff, &Bytes::opening);
-  bytesLine("bytes per hand:", exact, diff, &Bytes::hand);
-  bytesLine("bytes, redraw (key R):", exact, diff, &Bytes::redraw);
-
-  // Memory: one door, then ten more of the same binary beside it.
-  {
-    std::vector<std::unique_ptr<PtyDoor>> doors;
-    doors.push_back(StartDoor(dir, config));
-    if (ToWager(*doors[0])) {
-      doors[0]->Send("10");
-      doors[0]->WaitFor(kMenu, 10, doors[0]->received().size());
-    }
-    Pause(0.3);
-    const pid_t first = doors[0]->pid();
-    const double peak = ProcNumber(first, "status", "\nVmHWM:");
-    const double pssOne = ProcNumber(first, "smaps_rollup", "\nPss:");
-    for (int i = 0; i < 10; ++i) doors.push_back(StartDoor(dir, config));
-    AllShow(doors, kMenu, 60);
-    Pause(0.3);
-    double pssAll = 0;
-    for (auto& d : doors) pssAll += ProcNumber(d->pid(), "smaps_rollup", "\nPss:");
-    struct stat st {};
-    stat(ZELKVON_BIN, &st);
-    std::printf("peak memory (VmHWM):          %.2f MB\n", peak / 1024);
-    std::printf("proportional set size:        %.0f kB for one door, %.0f kB for each further node\n",
-                pssOne, (pssAll - pssOne) / 10);
-    std::printf("binary size:                  %.0f kB\n", static_cast<double>(st.st_size) / 1024);
-  }
-
-  // Idle over a whole two-minute wait at the menu, reopen windows included;
-  // beside them, doors that take one key each inside a reopen window.
-  {
-    std::vector<std::unique_ptr<PtyDoor>> idle, windowed;
-    for (int run = 0; run < kRuns; ++run) idle.push_back(StartDoor(dir, config));
-    for (int i = 0; i < kRuns * 4; ++i) windowed.push_back(StartDoor(dir, config));
-    AllShow(idle, kMenu, 60);
-    AllShow(windowed, kMenu, 60);
-    const double menuAt = Now();
-    std::vector<Usage> before;
-    for (auto& d : idle) before.push_back(UsageOf(d->pid()));
-    // The menu's wait started when its line arrived; a key at 52 s of
-    // idleness falls in the first reopen window (50 to 55 s).
-    Pause(52 - (Now() - menuAt));
-    std::vector<double> windowEcho;
-    for (auto& d : windowed) {
-      const size_t mark = d->received().size();
-      const double sent = Now();
-      d->Send("x");
-      if (d->WaitFor("x", 2, mark)) windowEcho.push_back((Now() - sent) * 1000);
-    }
-    windowed.clear();
-    Pause(idleSeconds - (Now() - menuAt));
-    const double measured = Now() - menuAt;
-    std::vector<double> cpu, wakes;
-    for (size_t i = 0; i < idle.size(); ++i) {
-      const Usage after = UsageOf(idle[i]->pid());
-      cpu.push_back((after.cpuNs - before[i].cpuNs) / 1e9 / measured * 100);
-      wakes.push_back(after.wakeups - before[i].wakeups);
-    }
-    idle.clear();
-    std::printf("idle at the menu, %.0f s:      CPU %s%% of one core, wake-ups %s in all\n", measured,
-                Show(Of(cpu), "%.5f").c_str(), Show(Of(wakes), "%.0f").c_str());
-    std::printf("echo inside a reopen window:  %s ms (%zu keys, one per door, at 52 s idle)\n",
-                Show(Of(windowEcho), "%.3f").c_str(), windowEcho.size());
-  }
-
-  if (!spinBinary.empty()) {
-    constexpr double kSpin = 10;
-    std::vector<double> cpu, wakes;
+  if (Wanted("startup")) {
+    // Start-up: to the ANSI query, and to the first prompt a caller can answer.
+    std::vector<double> toQuery, toPrompt;
     for (int run = 0; run < kRuns; ++run) {
-      PtyProgram spin(spinBinary, {std::to_string(kSpin + 2)});
-      const Usage a = UsageOf(spin.pid());
-      Pause(kSpin);
-      const Usage b = UsageOf(spin.pid());
-      cpu.push_back((b.cpuNs - a.cpuNs) / 1e9 / kSpin * 100);
-      wakes.push_back((b.wakeups - a.wakeups) / kSpin);
+      std::vector<double> starts;
+      for (int i = 0; i < 10; ++i) {
+        const double start = Now();
+        PtyDoor door(PtyDoor::For(dir, config));
+        if (door.WaitFor("\x1b[6n", 10)) starts.push_back((Now() - start) * 1000);
+        if (i == 0 && door.WaitFor(kMenu, 30)) toPrompt.push_back(Now() - start);
+        door.Kill(SIGKILL);
+        door.WaitExit(5);
+      }
+      toQuery.push_back(Percentile(starts, 50));
     }
-    std::printf("a door that spins:            CPU %s%% of one core, %s wake-ups a second (%.0f s)\n",
-                Show(Of(cpu), "%.1f").c_str(), Show(Of(wakes), "%.1f").c_str(), kSpin);
+    std::printf("start-up to the ANSI query:   %s ms (median of 10 starts per run)\n",
+                Show(Of(toQuery), "%.1f").c_str());
+    std::printf(
+        "start-up to the first prompt: %s s (7 s of it the game's own waits: 2 s for the\n"
+        "                              query's answer, 5 s of splash)\n",
+        Show(Of(toPrompt), "%.2f").c_str());
+  }
+  if (Wanted("echo")) {
+    // Echo at the wager prompt, beside a bare blocking echo, run after run.
+    std::vector<double> doorP50, doorP99, bareP50, bareP99, ratio50, ratio99;
+    for (int run = 0; run < kRuns; ++run) {
+      auto door = StartDoor(dir, config);
+      if (!ToWager(*door)) {
+        std::fprintf(stderr, "the door never reached its wager prompt\n");
+        return 1;
+      }
+      const std::vector<double> d = Echoes(keys, DoorEcho(*door));
+      door->HangUp();
+      door->WaitExit(10);
+      if (echoBinary.empty()) continue;
+      PtyProgram bare(echoBinary, {});
+      const std::vector<double> b = Echoes(keys, ProgramEcho(bare));
+      doorP50.push_back(Percentile(d, 50));
+      doorP99.push_back(Percentile(d, 99));
+      bareP50.push_back(Percentile(b, 50));
+      bareP99.push_back(Percentile(b, 99));
+      ratio50.push_back(doorP50.back() / bareP50.back());
+      ratio99.push_back(doorP99.back() / bareP99.back());
+    }
+    std::printf("echo of a key, p50:           door %s ms, blocking echo %s ms, ratio %s\n",
+                Show(Of(doorP50), "%.3f").c_str(), Show(Of(bareP50), "%.3f").c_str(),
+                Show(Of(ratio50), "%.2f").c_str());
+    std::printf(
+        "echo of a key, p99:           door %s ms, blocking echo %s ms, ratio %s (%d keys a run)\n",
+        Show(Of(doorP99), "%.3f").c_str(), Show(Of(bareP99), "%.3f").c_str(),
+        Show(Of(ratio99), "%.2f").c_str(), keys);
+  }
+  if (Wanted("syscalls")) {
+    // System calls per key, the door traced while it echoes.
+    {
+      constexpr int kTraced = 200;
+      auto door = StartDoor(dir, config);
+      SyscallCount count;
+      if (ToWager(*door) && count.Start(door->pid())) {
+        const std::vector<double> d = Echoes(kTraced, DoorEcho(*door));
+        const auto calls = count.Stop();
+        long total = 0;
+        std::string names;
+        for (const auto& [name, n] : calls) {
+          total += n;
+          char part[64];
+          std::snprintf(part, sizeof part, "%s%s %.2f", names.empty() ? "" : ", ", name.c_str(),
+                        static_cast<double>(n) / static_cast<double>(d.size()));
+          names += part;
+        }
+        std::printf("system calls per key:         %.2f (%s; %zu keys traced)\n",
+                    static_cast<double>(total) / static_cast<double>(d.size()), names.c_str(),
+                    d.size());
+      } else {
+        std::printf("system calls per key:         not measured (the door could not be traced)\n");
+      }
+      door->HangUp();
+      door->WaitExit(10);
+    }
+  }
+  if (Wanted("bytes")) {
+    // Bytes to the caller in both output modes.
+    std::vector<Bytes> exact, diff;
+    for (int run = 0; run < kRuns; ++run) {
+      exact.push_back(BytesOf(dir, config, "exact"));
+      diff.push_back(BytesOf(dir, config, "diff"));
+    }
+    const auto bytesLine = [](const char* what, const std::vector<Bytes>& e,
+                              const std::vector<Bytes>& d, double Bytes::*field) {
+      std::vector<double> ev, dv;
+      for (const Bytes& b : e) ev.push_back(b.*field);
+      for (const Bytes& b : d) dv.push_back(b.*field);
+      const double em = Of(ev).median;
+      const double dm = Of(dv).median;
+      std::printf("%-30s exact %.0f (%.1f s at 2400 bit/s), diff %.0f (%.1f s), %.0f%% of exact\n",
+                  what, em, SlowLineSeconds(em), dm, SlowLineSeconds(dm),
+                  em > 0 ? dm / em * 100 : 0);
+    };
+    bytesLine("bytes, opening screen:", exact, diff, &Bytes::opening);
+    bytesLine("bytes per hand:", exact, diff, &Bytes::hand);
+    bytesLine("bytes, redraw (key R):", exact, diff, &Bytes::redraw);
+  }
+  if (Wanted("memory")) {
+    // Memory: one door, then ten more of the same binary beside it.
+    {
+      std::vector<std::unique_ptr<PtyDoor>> doors;
+      doors.push_back(StartDoor(dir, config));
+      if (ToWager(*doors[0])) {
+        doors[0]->Send("10");
+        doors[0]->WaitFor(kMenu, 10, doors[0]->received().size());
+      }
+      Pause(0.3);
+      const pid_t first = doors[0]->pid();
+      const double peak = ProcNumber(first, "status", "\nVmHWM:");
+      const double pssOne = ProcNumber(first, "smaps_rollup", "\nPss:");
+      for (int i = 0; i < 10; ++i) doors.push_back(StartDoor(dir, config));
+      AllShow(doors, kMenu, 60);
+      Pause(0.3);
+      double pssAll = 0;
+      for (auto& d : doors) pssAll += ProcNumber(d->pid(), "smaps_rollup", "\nPss:");
+      struct stat st {};
+      stat(DoorBinary().c_str(), &st);
+      std::printf("peak memory (VmHWM):          %.2f MB\n", peak / 1024);
+      std::printf(
+          "proportional set size:        %.0f kB for one door, %.0f kB for each further node\n",
+          pssOne, (pssAll - pssOne) / 10);
+      std::printf("binary size:                  %.0f kB\n",
+                  static_cast<double>(st.st_size) / 1024);
+    }
+  }
+  if (Wanted("idle")) {
+    // Idle over a whole two-minute wait at the menu, reopen windows included;
+    // beside them, doors that take one key each inside a reopen window.
+    {
+      std::vector<std::unique_ptr<PtyDoor>> idle, windowed;
+      for (int run = 0; run < kRuns; ++run) idle.push_back(StartDoor(dir, config));
+      for (int i = 0; i < kRuns * 4; ++i) windowed.push_back(StartDoor(dir, config));
+      AllShow(idle, kMenu, 60);
+      AllShow(windowed, kMenu, 60);
+      const double menuAt = Now();
+      std::vector<Usage> before;
+      for (auto& d : idle) before.push_back(UsageOf(d->pid()));
+      // The menu's wait started when its line arrived; a key at 52 s of
+      // idleness falls in the first reopen window (50 to 55 s).
+      Pause(52 - (Now() - menuAt));
+      std::vector<double> windowEcho;
+      for (auto& d : windowed) {
+        const size_t mark = d->received().size();
+        const double sent = Now();
+        d->Send("x");
+        if (d->WaitFor("x", 2, mark)) windowEcho.push_back((Now() - sent) * 1000);
+      }
+      windowed.clear();
+      Pause(idleSeconds - (Now() - menuAt));
+      const double measured = Now() - menuAt;
+      std::vector<double> cpu, wakes;
+      for (size_t i = 0; i < idle.size(); ++i) {
+        const Usage after = UsageOf(idle[i]->pid());
+        cpu.push_back((after.cpuNs - before[i].cpuNs) / 1e9 / measured * 100);
+        wakes.push_back(after.wakeups - before[i].wakeups);
+      }
+      idle.clear();
+      std::printf("idle at the menu, %.0f s:      CPU %s%% of one core, wake-ups %s in all\n",
+                  measured, Show(Of(cpu), "%.5f").c_str(), Show(Of(wakes), "%.0f").c_str());
+      std::printf("echo inside a reopen window:  %s ms (%zu keys, one per door, at 52 s idle)\n",
+                  Show(Of(windowEcho), "%.3f").c_str(), windowEcho.size());
+    }
+  }
+  if (Wanted("spin")) {
+    if (!spinBinary.empty()) {
+      constexpr double kSpin = 10;
+      std::vector<double> cpu, wakes;
+      for (int run = 0; run < kRuns; ++run) {
+        PtyProgram spin(spinBinary, {std::to_string(kSpin + 2)});
+        const Usage a = UsageOf(spin.pid());
+        Pause(kSpin);
+        const Usage b = UsageOf(spin.pid());
+        cpu.push_back((b.cpuNs - a.cpuNs) / 1e9 / kSpin * 100);
+        wakes.push_back((b.wakeups - a.wakeups) / kSpin);
+      }
+      std::printf(
+          "a door that spins:            CPU %s%% of one core, %s wake-ups a second (%.0f s)\n",
+          Show(Of(cpu), "%.1f").c_str(), Show(Of(wakes), "%.1f").c_str(), kSpin);
+    }
   }
   std::string cleanup = "rm -rf '" + dir + "'";
   return std::system(cleanup.c_str()) == 0 ? 0 : 1;

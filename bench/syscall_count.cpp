@@ -25,6 +25,7 @@ std::string NameOf(long nr) {
     case SYS_close: return "close";
     case SYS_newfstatat: return "newfstatat";
     case SYS_rt_sigprocmask: return "rt_sigprocmask";
+    case SYS_restart_syscall: return "restart_syscall";
     default: return "syscall " + std::to_string(nr);
   }
 }
@@ -65,22 +66,25 @@ void SyscallCount::Trace() {
       continue;
     }
     if (got < 0 || WIFEXITED(status) || WIFSIGNALED(status)) return;
-    if (WIFSTOPPED(status) && WSTOPSIG(status) == (SIGTRAP | 0x80)) {
+    if (!WIFSTOPPED(status)) continue;
+    const int stop = WSTOPSIG(status);
+    const bool syscallStop = stop == (SIGTRAP | 0x80);
+    const bool eventStop = status >> 16 != 0;
+    // A real signal is handed on; every other stop passes nothing.
+    const long signal = !syscallStop && !eventStop ? stop : 0;
+    if (interrupting) {
+      // The first stop after the interrupt is where tracing ends.
+      ptrace(PTRACE_DETACH, pid_, nullptr, reinterpret_cast<void*>(signal));
+      return;
+    }
+    if (syscallStop) {
       __ptrace_syscall_info info{};
       if (ptrace(PTRACE_GET_SYSCALL_INFO, pid_, sizeof info, &info) > 0 &&
           info.op == PTRACE_SYSCALL_INFO_ENTRY) {
         ++counts_[static_cast<long>(info.entry.nr)];
       }
-      ptrace(PTRACE_SYSCALL, pid_, nullptr, nullptr);
-      continue;
     }
-    if (interrupting && status >> 16 == PTRACE_EVENT_STOP) {
-      ptrace(PTRACE_DETACH, pid_, nullptr, nullptr);
-      return;
-    }
-    // Any other stop: pass the signal on.
-    const int signal = WIFSTOPPED(status) && status >> 16 == 0 ? WSTOPSIG(status) : 0;
-    ptrace(PTRACE_SYSCALL, pid_, nullptr, reinterpret_cast<void*>(static_cast<long>(signal)));
+    ptrace(PTRACE_SYSCALL, pid_, nullptr, reinterpret_cast<void*>(signal));
   }
 }
 

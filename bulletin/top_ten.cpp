@@ -10,9 +10,9 @@
 #include "frame/display.h"
 #include "frame/door_state.h"
 #include "frame/input.h"
-#include "platform/clock.h"
 #include "platform/file_lock.h"
 #include "platform/files.h"
+#include "runtime/clock.h"
 
 namespace {
 
@@ -243,8 +243,8 @@ void ViewTopTen() {
   }
 
   ClrScrn();
-  constexpr int kColours[kBulletinLines + 1] = {0, 15, 10, 14, 12, 11, 11, 11, 11,
-                                                11, 11, 11, 11, 11, 14};
+  constexpr int kColours[kBulletinLines + 1] = {0,  15, 10, 14, 12, 11, 11, 11,
+                                                11, 11, 11, 11, 11, 11, 14};
   const int file = FreeFile();
   FileOpen(file, door.bulletinFile, FileMode::kInput);
   for (int line = 1; line <= kBulletinLines; ++line) {

@@ -6,8 +6,6 @@
 #include "dropfile/drop_text.h"
 #include "frame/convert.h"
 #include "frame/door_state.h"
-#include "frame/timer.h"
-#include "platform/events.h"
 
 namespace {
 
@@ -39,7 +37,6 @@ std::string CodeOfSpeed(const std::string& speed) {
 
 void ReadCallinfo() {
   door.callinfoRead = 1;
-  ErrorTrap(OnError);
   const std::vector<std::string> line = ReadDropLines(kLines, 3, true);
   auto at = [&](int n) -> const std::string& { return line[static_cast<size_t>(n - 1)]; };
 
@@ -100,8 +97,8 @@ void ReadCallinfo() {
 
 void WriteCallinfo() {
   auto num = [](int value) { return std::to_string(value); };
-  const std::string speedCode = door.connectSpeed == "LOCAL" ? CodeOfSpeed(door.lockedSpeed)
-                                                             : CodeOfSpeed(door.connectSpeed);
+  const std::string speedCode =
+      door.connectSpeed == "LOCAL" ? CodeOfSpeed(door.lockedSpeed) : CodeOfSpeed(door.connectSpeed);
   WriteDropLines({
       door.userName,
       speedCode,

@@ -6,8 +6,6 @@
 #include "dropfile/drop_text.h"
 #include "frame/convert.h"
 #include "frame/door_state.h"
-#include "frame/timer.h"
-#include "platform/events.h"
 
 namespace {
 
@@ -26,7 +24,6 @@ std::string DateOf(const std::string& line) {
 
 void ReadDoorSys() {
   door.doorSysRead = 1;
-  ErrorTrap(OnError);
   std::vector<std::string> line = ReadDropLines(kLines, 3, false);
   for (std::string& text : line) text = Trim(text);
   auto at = [&](int n) -> const std::string& { return line[static_cast<size_t>(n - 1)]; };

@@ -6,8 +6,6 @@
 #include "dropfile/drop_text.h"
 #include "frame/convert.h"
 #include "frame/door_state.h"
-#include "frame/timer.h"
-#include "platform/events.h"
 
 namespace {
 
@@ -34,7 +32,6 @@ void ApplyPort(const std::string& port) {
 
 void ReadDorinfo() {
   door.dorinfoRead = 1;
-  ErrorTrap(OnError);
   const std::vector<std::string> line = ReadDropLines(kLines, 3, true);
   auto at = [&](int n) -> const std::string& { return line[static_cast<size_t>(n - 1)]; };
 

@@ -1,10 +1,10 @@
 #include "dropfile/drop_text.h"
 
 #include "frame/door_state.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/events.h"
+#include "platform/errors.h"
 #include "platform/files.h"
+#include "runtime/console.h"
+#include "runtime/waits.h"
 
 void DropFileUnreadable(int pauseSeconds, bool red) {
   LocalBell();

@@ -9,8 +9,7 @@
 #include "dropfile/drop_text.h"
 #include "frame/convert.h"
 #include "frame/door_state.h"
-#include "frame/timer.h"
-#include "platform/events.h"
+#include "platform/errors.h"
 #include "platform/files.h"
 
 namespace {
@@ -70,10 +69,10 @@ constexpr bool AllFit(std::initializer_list<Field> fields, size_t length) {
   }
   return true;
 }
-static_assert(AllFit({kDisplay, kPrinter, kPageBell, kAlarm, kSysopFlag, kErrorCorrected,
-                      kGraphics, kNodeChat, kPortSpeed, kConnectSpeed, kUserRecord, kFirstName,
-                      kPassword, kLogonMinutes, kMinutesUsed, kLogonTime, kFullName, kMinutesLeft,
-                      kNode, kComPort},
+static_assert(AllFit({kDisplay,        kPrinter,   kPageBell,    kAlarm,        kSysopFlag,
+                      kErrorCorrected, kGraphics,  kNodeChat,    kPortSpeed,    kConnectSpeed,
+                      kUserRecord,     kFirstName, kPassword,    kLogonMinutes, kMinutesUsed,
+                      kLogonTime,      kFullName,  kMinutesLeft, kNode,         kComPort},
                      kRecordLength));
 static_assert(AllFit({kCity, kDataPhone, kHomePhone, kLastCall, kExpert, kProtocol, kLastScan,
                       kSecurity, kTimesOn, kPageLength, kUploads, kDownloads, kComment, kExpiry},
@@ -218,7 +217,6 @@ void ReadUserRecord() {
 
 void ReadPcboardSys() {
   door.pcboardRead = 1;
-  ErrorTrap(OnError);
   ReadRecord();
   ReadBoardConfiguration();
   ReadUserRecord();

@@ -5,7 +5,7 @@
 #include "dropfile/dorinfo_def.h"
 #include "dropfile/pcboard_sys.h"
 #include "frame/door_state.h"
-#include "platform/console.h"
+#include "runtime/console.h"
 
 void PutSys() {
   if (door.pcboardRead == 1) {

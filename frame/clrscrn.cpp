@@ -2,14 +2,14 @@
 
 #include "frame/display.h"
 #include "frame/door_state.h"
-#include "platform/console.h"
-#include "platform/port.h"
+#include "runtime/console.h"
+#include "runtime/port.h"
 #include "sysop/status.h"
 
 void ClrScrn() {
   door.curRow = 1;
   door.curCol = 1;
-  if (door.localMode == 0) PortWrite(door.ansiOn == -1 ? door.clearScreenSeq : std::string("\f"));
+  if (door.localMode == 0) CallerWrite(door.ansiOn == -1 ? door.clearScreenSeq : std::string("\f"));
   if (door.screenOn == -1) {
     LocalWindow(1, 25);
     LocalColor(7, 0);

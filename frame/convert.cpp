@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/clock.h"
-#include "platform/events.h"
+#include "platform/errors.h"
+#include "runtime/clock.h"
 
 std::string LTrim(std::string_view text) {
   const size_t first = text.find_first_not_of(' ');
@@ -83,7 +83,7 @@ double Val(std::string_view text) {
 
 int16_t ToInt16(double value) {
   const double rounded = std::nearbyint(value);
-  if (!(rounded >= -32768.0 && rounded <= 32767.0)) RaiseError(6);
+  if (!(rounded >= -32768.0 && rounded <= 32767.0)) RaiseError(kOverflow);
   return static_cast<int16_t>(rounded);
 }
 

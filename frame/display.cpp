@@ -1,10 +1,11 @@
+#include "frame/display.h"
+
 #include <string_view>
 
 #include "frame/convert.h"
-#include "frame/display.h"
 #include "frame/door_state.h"
-#include "platform/console.h"
-#include "platform/port.h"
+#include "runtime/console.h"
+#include "runtime/port.h"
 
 namespace {
 
@@ -39,8 +40,8 @@ std::string Prefix(int& fg, int& bg) {
 
 }  // namespace
 
-void Display(std::string text, int fg, int bg, int blink, int beep, int row, int col,
-             int newline, int centre, int textCase) {
+void Display(std::string text, int fg, int bg, int blink, int beep, int row, int col, int newline,
+             int centre, int textCase) {
   if (row != 0) door.curRow = static_cast<int16_t>(row);
   if (col != 0) door.curCol = static_cast<int16_t>(col);
   if (textCase == 1) text = UCase(text);
@@ -92,7 +93,7 @@ void Display(std::string text, int fg, int bg, int blink, int beep, int row, int
                                          : text;
   if (beep != 0) caller.push_back('\a');
 
-  if (door.localMode == 0) PortWrite(newline != 0 ? caller + door.crlf : caller + '\0');
+  if (door.localMode == 0) CallerWrite(newline != 0 ? caller + door.crlf : caller + '\0');
   if (door.screenOn == -1) {
     LocalLocate(door.curRow, door.curCol);
     if (marker) {
@@ -116,6 +117,14 @@ void Display(std::string text, int fg, int bg, int blink, int beep, int row, int
 
   LocalColor(7, 0);
   // The reset ends a blink; a plain-text caller gets no escape codes at all.
-  if (door.localMode == 0 && blink != 0 && door.ansiOn == -1) PortWrite(door.esc + "[0m");
+  if (door.localMode == 0 && blink != 0 && door.ansiOn == -1) CallerWrite(door.esc + "[0m");
   LocalColor(15, 0);
+}
+
+void CallerWrite(std::string_view bytes) {
+  if (door.ansiOn == -1) {
+    PortDraw(bytes);
+  } else {
+    PortWrite(bytes);
+  }
 }

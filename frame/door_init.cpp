@@ -9,14 +9,19 @@
 #include "frame/convert.h"
 #include "frame/display.h"
 #include "frame/door_state.h"
+#include "frame/error_report.h"
 #include "frame/input.h"
+#include "frame/time_left.h"
 #include "frame/timer.h"
-#include "platform/clock.h"
 #include "platform/command_line.h"
-#include "platform/console.h"
-#include "platform/events.h"
+#include "platform/errors.h"
 #include "platform/files.h"
-#include "platform/port.h"
+#include "runtime/clock.h"
+#include "runtime/console.h"
+#include "runtime/events.h"
+#include "runtime/keyboard.h"
+#include "runtime/port.h"
+#include "runtime/waits.h"
 #include "sysop/chat.h"
 #include "sysop/sysop_keys.h"
 
@@ -96,7 +101,8 @@ void DoorInit() {
   door.keyRight = std::string("\0M", 2);
 
   const std::string now = TimeText();
-  door.startMinutes = static_cast<int16_t>(std::stoi(now.substr(0, 2)) * 60 + std::stoi(now.substr(3, 2)));
+  door.startMinutes =
+      static_cast<int16_t>(std::stoi(now.substr(0, 2)) * 60 + std::stoi(now.substr(3, 2)));
   door.lastActivityTimer = TimerSeconds();
 
   ReadConfiguration();
@@ -129,7 +135,7 @@ void DetectAnsi() {
     return;
   }
   PortFlush();
-  PortWrite(door.esc + "[6n");
+  CallerWrite(door.esc + "[6n");
   WaitSeconds(2);
   while (PortWaiting() == 1) {
     if (PortRead() == '[') {

@@ -7,30 +7,18 @@
 #include "frame/convert.h"
 #include "frame/display.h"
 #include "frame/door_state.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/events.h"
+#include "frame/error_report.h"
+#include "platform/errors.h"
 #include "platform/files.h"
-#include "platform/port.h"
+#include "runtime/port.h"
 
 namespace {
-
-constexpr const char* kErrorLog = "JAMBIK.ERR";
 
 // Blanks that centre a text of the measured one's length, cut to 78.
 std::string CentrePad(const std::string& measured) {
   const double length = static_cast<double>(Left(measured, 78).size());
   return std::string(static_cast<size_t>(std::nearbyint((80 - length) / 2)), ' ');
 }
-
-void AppendToLog(const std::string& line) {
-  const int file = FreeFile();
-  FileOpen(file, kErrorLog, FileMode::kAppend);
-  FilePrintLine(file, line);
-  FileClose(file);
-}
-
-std::string Stamp() { return " ON " + DateText() + " AT " + TimeText(); }
 
 }  // namespace
 
@@ -51,25 +39,9 @@ void ExitDoor(const std::string& showFarewell) {
   }
   PutSys();
   if (LastError() != 0) {
-    AppendToLog("Jambik: ERROR # " + NumberItem(LastError()) + Stamp());
+    AppendToLog("Jambik: ERROR # " + NumberItem(LastError()) + LogStamp());
   }
   if (door.localMode == 0) PortClose();
   FileCloseAll();
-  EndProgram();
-}
-
-void ErrorReport(int errorNumber, int lineNumber) {
-  if (lineNumber >= 10 && lineNumber <= 70 && lineNumber % 10 == 0) {
-    door.localMode = 1;
-    door.screenOn = -1;
-  }
-  const std::string message = RuntimeErrorMessage(errorNumber);
-  LocalPrint("", true);
-  LocalPrint(message, true);
-  WaitSeconds(2);
-  AppendToLog("Jambik: ERROR # " + NumberItem(errorNumber) + " in Line" + NumberItem(lineNumber) +
-              Stamp());
-  // Nothing half-written survives: outputs still open are dropped.
-  FileAbandonAll();
   EndProgram();
 }

@@ -1,4 +1,4 @@
-// The two ways out: the orderly end of a call and the run-time error report.
+// The orderly end of a call (the run-time error's is in error_report.h).
 #pragma once
 
 #include <string>
@@ -6,6 +6,3 @@
 // "Y" (either case) shows the farewell; the drop file goes back to the
 // board and the port is released. Never returns.
 [[noreturn]] void ExitDoor(const std::string& showFarewell);
-// Shows the error locally, appends it to the error log and ends the
-// program without writing the drop file. Never returns.
-[[noreturn]] void ErrorReport(int errorNumber, int lineNumber);

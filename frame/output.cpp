@@ -2,12 +2,12 @@
 
 #include "frame/display.h"
 #include "frame/door_state.h"
-#include "platform/console.h"
-#include "platform/port.h"
+#include "runtime/console.h"
+#include "runtime/port.h"
 
 void Output(int count) {
   for (int i = 0; i < count; ++i) {
-    if (door.localMode == 0) PortWrite(door.crlf);
+    if (door.localMode == 0) CallerWrite(door.crlf);
     if (door.screenOn == -1) LocalPrint("", true);
     door.curRow = static_cast<int16_t>(std::min(door.curRow + 1, 23));
     door.curCol = 1;

@@ -6,8 +6,8 @@
 #include "frame/display.h"
 #include "frame/door_state.h"
 #include "frame/exit_door.h"
-#include "platform/clock.h"
-#include "platform/console.h"
+#include "frame/time_left.h"
+#include "runtime/console.h"
 #include "sysop/status.h"
 
 namespace {
@@ -16,22 +16,6 @@ void Warn(const std::string& text) {
   Display(text, 12, 0, 0, 1, 0, 0, 1, 1, 0);
 }
 }  // namespace
-
-void ComputeTimeLeft() {
-  const std::string now = TimeText();
-  int minutes = std::stoi(now.substr(0, 2)) * 60 + std::stoi(now.substr(3, 2));
-  if (minutes < door.startMinutes) minutes += 1440;
-  door.nowMinutes = static_cast<int16_t>(minutes);
-  door.elapsedMinutes = static_cast<int16_t>(door.nowMinutes - door.startMinutes);
-  int thisCall = door.nowMinutes - door.callTimeMinutes;
-  if (thisCall < 0) thisCall += 1440;
-  door.minutesThisCall = static_cast<int16_t>(thisCall);
-  door.timeLeftNow =
-      static_cast<int16_t>(door.minutesLeft - door.timeAdjust - door.elapsedMinutes);
-  if (door.timeLeftNow > 5) door.warnState = 0;
-  if (door.timeLeftNow < 6 && door.warnState == 0) door.warnState = door.timeLeftNow;
-  if (door.timeLeftNow < 1) door.timeLeftNow = 0;
-}
 
 void TimerTick() {
   ShowStatus();
@@ -44,8 +28,8 @@ void TimerTick() {
     door.warnState = 5;
   } else if (t >= 2 && t <= 5 && state == t) {
     const int left = t - 1;
-    Warn("WARNING: Time expires in [" + std::to_string(left) + "] minute" +
-         (left == 1 ? "" : "s") + " .....");
+    Warn("WARNING: Time expires in [" + std::to_string(left) + "] minute" + (left == 1 ? "" : "s") +
+         " .....");
     door.warnState = static_cast<int16_t>(left);
   } else if (t < 2) {
     Warn("Sorry, but your time has expired!");
@@ -55,5 +39,3 @@ void TimerTick() {
   door.curCol = col;
   LocalLocate(row, col);
 }
-
-void OnError(int number, int line) { ErrorReport(number, line); }

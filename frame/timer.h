@@ -1,11 +1,5 @@
-// The caller's time limit: the time left, the 30-second tick with its
-// warnings, and the error trap's handler.
+// The 30-second tick: the status rows and the warnings of the time limit.
 #pragma once
 
-// Derives nowMinutes, elapsedMinutes, minutesThisCall, timeLeftNow (never
-// below 0) and the warning state from the clock.
-void ComputeTimeLeft();
 // The handler of the 30-second timer event.
 void TimerTick();
-// The handler of the run-time error trap.
-void OnError(int number, int line);

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "game/game_state.h"
-#include "platform/clock.h"
+#include "runtime/clock.h"
 
 namespace game {
 
@@ -20,8 +20,8 @@ std::string suitName;
 namespace {
 
 constexpr int kDeckSize = 52;
-constexpr const char* kNames[13] = {"2", "3",    "4",     "5",    "6",  "7",  "8",
-                                    "9", "10",   "Jack",  "Queen", "King", "Ace"};
+constexpr const char* kNames[13] = {"2", "3",  "4",    "5",     "6",    "7",  "8",
+                                    "9", "10", "Jack", "Queen", "King", "Ace"};
 constexpr uint64_t kStartState = 0x5A454C4B564F4E44ull;
 uint64_t generatorState = kStartState;
 

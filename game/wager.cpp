@@ -5,7 +5,7 @@
 #include "frame/door_state.h"
 #include "frame/input.h"
 #include "game/game_state.h"
-#include "platform/events.h"
+#include "runtime/events.h"
 
 namespace game {
 

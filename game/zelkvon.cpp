@@ -10,8 +10,8 @@
 #include "frame/exit_door.h"
 #include "frame/input.h"
 #include "game/game_state.h"
-#include "platform/events.h"
 #include "platform/files.h"
+#include "runtime/events.h"
 
 namespace game {
 

@@ -7,17 +7,17 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/events.h"
+#include "platform/errors.h"
 #include "platform/files.h"
 
 namespace {
 int LockErrorNumber(int err) {
-  return err == EACCES || err == EPERM || err == EROFS ? 70 : 75;
+  return err == EACCES || err == EPERM || err == EROFS ? kPermissionDenied : kPathFileAccessError;
 }
 }  // namespace
 
 FileLock::FileLock(std::string_view path) {
-  if (path.empty()) RaiseError(64);
+  if (path.empty()) RaiseError(kBadFileName);
   const std::string target = ResolvePath(path);
   // Read access is enough for flock, so a read-only lock file still works.
   fd_ = open(target.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);

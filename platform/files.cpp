@@ -14,7 +14,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/events.h"
+#include "platform/errors.h"
 
 namespace {
 
@@ -61,13 +61,13 @@ std::optional<std::string> FindIgnoringCase(const std::string& dir, const std::s
 
 int OpenErrorNumber(int err) {
   switch (err) {
-    case ENOENT: return 53;
-    case ENOTDIR: return 76;
+    case ENOENT: return kFileNotFound;
+    case ENOTDIR: return kPathNotFound;
     case EACCES:
     case EPERM:
-    case EROFS: return 70;
-    case ENAMETOOLONG: return 64;
-    default: return 75;
+    case EROFS: return kPermissionDenied;
+    case ENAMETOOLONG: return kBadFileName;
+    default: return kPathFileAccessError;
   }
 }
 
@@ -97,7 +97,7 @@ std::string FollowLink(const std::string& path) {
 }
 
 OpenFile& Get(int number) {
-  if (number < 1 || number > kMaxFiles || !files[number]) RaiseError(52);
+  if (number < 1 || number > kMaxFiles || !files[number]) RaiseError(kBadFileNumber);
   return *files[number];
 }
 
@@ -131,7 +131,7 @@ void OpenInput(OpenFile& f) {
   if (fd < 0) RaiseError(OpenErrorNumber(errno));
   const bool ok = ReadWhole(fd, f.data);
   close(fd);
-  if (!ok) RaiseError(errno == EISDIR ? 75 : 57);
+  if (!ok) RaiseError(errno == EISDIR ? kPathFileAccessError : kDeviceIoError);
   f.end = std::min(f.data.find('\x1a'), f.data.size());
 }
 
@@ -139,13 +139,13 @@ void OpenInput(OpenFile& f) {
 void OpenReplacement(OpenFile& f, bool keepOld) {
   f.target = FollowLink(f.target);
   struct stat st {};
-  if (stat(f.target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) RaiseError(75);
+  if (stat(f.target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) RaiseError(kPathFileAccessError);
   if (keepOld && Exists(f.target)) {
     const int fd = open(f.target.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) RaiseError(OpenErrorNumber(errno));
     const bool ok = ReadWhole(fd, f.data);
     close(fd);
-    if (!ok) RaiseError(57);
+    if (!ok) RaiseError(kDeviceIoError);
   }
   static unsigned counter = 0;
   f.temp = Join(DirOf(f.target), "." + BaseOf(f.target) + ".zv" + std::to_string(getpid()) + "-" +
@@ -153,7 +153,7 @@ void OpenReplacement(OpenFile& f, bool keepOld) {
   f.fd = open(f.temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (f.fd < 0) {
     const int err = errno;
-    RaiseError(err == ENOENT ? 76 : OpenErrorNumber(err));
+    RaiseError(err == ENOENT ? kPathNotFound : OpenErrorNumber(err));
   }
 }
 
@@ -177,7 +177,7 @@ void Commit(OpenFile& f) {
   if (!ok) {
     unlink(f.temp.c_str());
     f.temp.clear();
-    RaiseError(57);
+    RaiseError(kDeviceIoError);
   }
   f.temp.clear();
 }
@@ -188,33 +188,29 @@ int FreeFile() {
   for (int n = 1; n <= kMaxFiles; ++n) {
     if (!files[n]) return n;
   }
-  RaiseError(67);
+  RaiseError(kTooManyFiles);
 }
 
 // A NUL would cut the name short at the system call: a different file.
-static bool BadName(std::string_view path) { return path.empty() || path.find('\0') != std::string_view::npos; }
+static bool BadName(std::string_view path) {
+  return path.empty() || path.find('\0') != std::string_view::npos;
+}
 
 void FileOpen(int number, std::string_view path, FileMode mode, int recordLength) {
-  if (number < 1 || number > kMaxFiles) RaiseError(52);
-  if (files[number]) RaiseError(55);
-  if (BadName(path)) RaiseError(64);
+  if (number < 1 || number > kMaxFiles) RaiseError(kBadFileNumber);
+  if (files[number]) RaiseError(kFileAlreadyOpen);
+  if (BadName(path)) RaiseError(kBadFileName);
   OpenFile f;
   f.mode = mode;
   f.target = ResolvePath(path);
   f.recordLength = std::max(1, recordLength);
   switch (mode) {
-    case FileMode::kInput:
-      OpenInput(f);
-      break;
-    case FileMode::kOutput:
-      OpenReplacement(f, false);
-      break;
-    case FileMode::kRandomWrite:
-      OpenReplacement(f, true);
-      break;
+    case FileMode::kInput: OpenInput(f); break;
+    case FileMode::kOutput: OpenReplacement(f, false); break;
+    case FileMode::kRandomWrite: OpenReplacement(f, true); break;
     case FileMode::kAppend:
       f.fd = open(f.target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-      if (f.fd < 0) RaiseError(errno == ENOENT ? 76 : OpenErrorNumber(errno));
+      if (f.fd < 0) RaiseError(errno == ENOENT ? kPathNotFound : OpenErrorNumber(errno));
       break;
     case FileMode::kRandomRead:
       f.fd = open(f.target.c_str(), O_RDONLY | O_CLOEXEC);
@@ -226,8 +222,8 @@ void FileOpen(int number, std::string_view path, FileMode mode, int recordLength
 
 std::string FileLineInput(int number) {
   OpenFile& f = Get(number);
-  if (f.mode != FileMode::kInput) RaiseError(54);
-  if (f.pos >= f.end) RaiseError(62);
+  if (f.mode != FileMode::kInput) RaiseError(kBadFileMode);
+  if (f.pos >= f.end) RaiseError(kInputPastEnd);
   size_t stop = f.pos;
   while (stop < f.end && f.data[stop] != '\r' && f.data[stop] != '\n') ++stop;
   std::string line = f.data.substr(f.pos, stop - f.pos);
@@ -242,7 +238,7 @@ std::string FileLineInput(int number) {
 
 bool FileEof(int number) {
   OpenFile& f = Get(number);
-  if (f.mode != FileMode::kInput) RaiseError(54);
+  if (f.mode != FileMode::kInput) RaiseError(kBadFileMode);
   return f.pos >= f.end;
 }
 
@@ -251,9 +247,9 @@ void FilePrint(int number, std::string_view text) {
   if (f.mode == FileMode::kOutput) {
     f.data.append(text);
   } else if (f.mode == FileMode::kAppend) {
-    if (!WriteAll(f.fd, text)) RaiseError(57);
+    if (!WriteAll(f.fd, text)) RaiseError(kDeviceIoError);
   } else {
-    RaiseError(54);
+    RaiseError(kBadFileMode);
   }
 }
 
@@ -270,15 +266,15 @@ long FileLength(int number) {
     return static_cast<long>(f.data.size());
   }
   struct stat st {};
-  if (fstat(f.fd, &st) != 0) RaiseError(57);
+  if (fstat(f.fd, &st) != 0) RaiseError(kDeviceIoError);
   return static_cast<long>(st.st_size);
 }
 
 std::string FileGetRecord(int number, long record) {
   OpenFile& f = Get(number);
-  if (record < 1) RaiseError(63);
+  if (record < 1) RaiseError(kBadRecordNumber);
   const long length = f.recordLength;
-  if (record > LONG_MAX / length) RaiseError(63);
+  if (record > LONG_MAX / length) RaiseError(kBadRecordNumber);
   std::string bytes(static_cast<size_t>(length), '\0');
   const long offset = (record - 1) * length;
   if (f.mode == FileMode::kRandomRead) {
@@ -287,7 +283,7 @@ std::string FileGetRecord(int number, long record) {
       const ssize_t n = pread(f.fd, bytes.data() + got, bytes.size() - got,
                               static_cast<off_t>(offset) + static_cast<off_t>(got));
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) RaiseError(57);
+      if (n < 0) RaiseError(kDeviceIoError);
       if (n == 0) break;
       got += static_cast<size_t>(n);
     }
@@ -297,16 +293,16 @@ std::string FileGetRecord(int number, long record) {
       bytes.replace(0, n, f.data, static_cast<size_t>(offset), n);
     }
   } else {
-    RaiseError(54);
+    RaiseError(kBadFileMode);
   }
   return bytes;
 }
 
 void FilePutRecord(int number, long record, std::string_view bytes) {
   OpenFile& f = Get(number);
-  if (f.mode != FileMode::kRandomWrite) RaiseError(54);
-  if (record < 1 || record > (1L << 20)) RaiseError(63);
-  if (static_cast<long>(bytes.size()) > f.recordLength) RaiseError(50);
+  if (f.mode != FileMode::kRandomWrite) RaiseError(kBadFileMode);
+  if (record < 1 || record > (1L << 20)) RaiseError(kBadRecordNumber);
+  if (static_cast<long>(bytes.size()) > f.recordLength) RaiseError(kFieldOverflow);
   const size_t offset = static_cast<size_t>((record - 1) * f.recordLength);
   if (f.data.size() < offset + bytes.size()) f.data.resize(offset + bytes.size(), '\0');
   f.data.replace(offset, bytes.size(), bytes);
@@ -341,7 +337,7 @@ bool FileExists(std::string_view path) {
 }
 
 void FileDelete(std::string_view path) {
-  if (BadName(path)) RaiseError(64);
+  if (BadName(path)) RaiseError(kBadFileName);
   if (unlink(ResolvePath(path).c_str()) != 0) RaiseError(OpenErrorNumber(errno));
 }
 

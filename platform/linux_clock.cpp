@@ -1,6 +1,6 @@
 #include <time.h>
 
-#include "platform/linux_host.h"
+#include "platform/linux_services.h"
 
 LocalTime LinuxClock::Now() {
   timespec ts{};

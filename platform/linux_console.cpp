@@ -3,8 +3,8 @@
 
 #include <cerrno>
 
-#include "platform/linux_host.h"
-#include "platform/render.h"
+#include "platform/linux_services.h"
+#include "term/render.h"
 
 namespace {
 // How long a lone ESC waits for the rest of a key's sequence.

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "platform/linux_host.h"
+#include "platform/linux_services.h"
 #include "platform/signals.h"
 
 namespace {
@@ -71,9 +71,15 @@ void LinuxShell::Run() {
         EndShell(pid);
         break;
       }
-      pollfd fds[2] = {{SignalFd(), POLLIN, 0}, {port_.InputFd(), 0, 0}};
-      const int timeout = port_.HasModemLines() ? 100 : -1;
-      poll(fds, port_.IsOpen() ? 2 : 1, timeout);
+      pollfd fds[3] = {{SignalFd(), POLLIN, 0}, {port_.InputFd(), 0, 0}, {port_.WakeFd(), POLLIN, 0}};
+      const int timeout = port_.NeedsCarrierLook() ? 100 : -1;
+      const nfds_t count = !port_.IsOpen() ? 1 : port_.WakeFd() >= 0 ? 3 : 2;
+      if (poll(fds, count, timeout) > 0 && port_.IsOpen()) {
+        // Only a hang-up is asked of the line here: the typed bytes wait.
+        if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) port_.Polled(fds[1].revents, fds[2].revents);
+        else if (count == 3 && fds[2].revents) port_.Polled(0, fds[2].revents);
+      }
+      port_.Unpolled();
       DrainSignalFd();
     }
   }

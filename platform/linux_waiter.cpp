@@ -2,8 +2,7 @@
 
 #include <cmath>
 
-#include "platform/clock.h"
-#include "platform/linux_host.h"
+#include "platform/linux_services.h"
 #include "platform/signals.h"
 
 namespace {
@@ -14,26 +13,37 @@ int Milliseconds(double seconds) {
 }
 }  // namespace
 
+double LinuxWaiter::PollSeconds(double seconds) const {
+  // Where DCD changes wake no poll, look at it again in a tenth of a second.
+  if (port_.NeedsCarrierLook() && seconds > 0.1) return 0.1;
+  return seconds;
+}
+
 void LinuxWaiter::WaitForInput(double seconds) {
   if (HangupSignalled()) return;
-  // DCD raises no event a poll could see: look again in a tenth of a second.
-  if (port_.HasModemLines() && seconds > 0.1) seconds = 0.1;
-  pollfd fds[3];
+  pollfd fds[4];
   int n = 0;
   fds[n++] = {SignalFd(), POLLIN, 0};
-  if (port_.IsOpen()) fds[n++] = {port_.InputFd(), POLLIN, 0};
+  const int line = port_.IsOpen() ? n : -1;
+  if (line >= 0) fds[n++] = {port_.InputFd(), POLLIN, 0};
+  const int wake = port_.WakeFd() >= 0 ? n : -1;
+  if (wake >= 0) fds[n++] = {port_.WakeFd(), POLLIN, 0};
   if (console_.InputFd() >= 0) fds[n++] = {console_.InputFd(), POLLIN, 0};
-  poll(fds, static_cast<nfds_t>(n), Milliseconds(seconds));
-  DrainSignalFd();
+  if (poll(fds, static_cast<nfds_t>(n), Milliseconds(PollSeconds(seconds))) < 0) {
+    port_.Unpolled();
+    return;
+  }
+  if (line >= 0) port_.Polled(fds[line].revents, wake >= 0 ? fds[wake].revents : 0);
+  if (fds[0].revents) DrainSignalFd();
 }
 
 void LinuxWaiter::Sleep(double seconds) {
-  const double end = MonotonicSeconds() + seconds;
+  port_.Unpolled();
+  const double end = clock_.Monotonic() + seconds;
   while (!HangupSignalled()) {
-    const double left = end - MonotonicSeconds();
+    const double left = end - clock_.Monotonic();
     if (left <= 0) return;
     pollfd p{SignalFd(), POLLIN, 0};
-    poll(&p, 1, Milliseconds(left));
-    DrainSignalFd();
+    if (poll(&p, 1, Milliseconds(left)) > 0) DrainSignalFd();
   }
 }

@@ -6,9 +6,10 @@
 #include "frame/display.h"
 #include "frame/door_state.h"
 #include "frame/input.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/events.h"
+#include "runtime/clock.h"
+#include "runtime/console.h"
+#include "runtime/events.h"
+#include "runtime/keyboard.h"
 #include "sysop/status.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include "frame/convert.h"
 #include "frame/door_state.h"
-#include "frame/timer.h"
-#include "platform/console.h"
+#include "frame/time_left.h"
+#include "runtime/console.h"
 
 namespace {
 
@@ -60,9 +60,9 @@ int FloorHalf(int value) { return value >= 0 ? value / 2 : -((1 - value) / 2); }
 
 void StatusRowTop() {
   const bool corrected = door.localMode == 0 && door.errorCorrected != 0;
-  const int afterName = Item(kRowTop, NodeItem(),
-                             "(" + door.connectSpeed + (corrected ? "E" : "") + ") " + door.userName,
-                             0, 7);
+  const int afterName =
+      Item(kRowTop, NodeItem(),
+           "(" + door.connectSpeed + (corrected ? "E" : "") + ") " + door.userName, 0, 7);
   const std::string title = door.doorTitle + door.doorVersion;
   int titleCol = FloorHalf(79 - static_cast<int>(title.size()));
   if (afterName > titleCol) titleCol = afterName + 2;

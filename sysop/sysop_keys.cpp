@@ -5,9 +5,9 @@
 #include "frame/display.h"
 #include "frame/door_state.h"
 #include "frame/exit_door.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/events.h"
+#include "runtime/clock.h"
+#include "runtime/console.h"
+#include "runtime/keyboard.h"
 #include "sysop/status.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/screen.h"
+#include "term/screen.h"
 #include "term/screen_diff.h"
 #include "term/terminal_model.h"
 

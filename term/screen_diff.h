@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/screen.h"
+#include "term/screen.h"
 
 // What the terminal is known to be doing: where its cursor is and which
 // attribute its next glyph gets. Unknown parts are set before they are used.

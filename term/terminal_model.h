@@ -5,8 +5,8 @@
 
 #include <string_view>
 
-#include "platform/ansi.h"
-#include "platform/screen.h"
+#include "term/ansi.h"
+#include "term/screen.h"
 
 class TerminalModel {
  public:

@@ -1,4 +1,4 @@
-#include "platform/ansi.h"
+#include "term/ansi.h"
 
 #include <gtest/gtest.h>
 
@@ -204,8 +204,7 @@ TEST(AnsiPainter, EraseBlanksExactlyItsRange) {
         const int at = r * 100 + col;
         const bool blank = at >= c.fromRow * 100 + c.fromCol && at <= c.toRow * 100 + c.toCol;
         const Cell want = blank ? Cell{' ', 0x47} : Cell{'x', 0x07};
-        ASSERT_EQ(s.At(r, col), want)
-            << "row " << r << " col " << col;
+        ASSERT_EQ(s.At(r, col), want) << "row " << r << " col " << col;
       }
     }
     EXPECT_EQ(s.Row(), c.row);
@@ -255,8 +254,8 @@ TEST(AnsiPainter, MalformedSequencesEndWithoutSwallowingText) {
       {"\x1b[31\x1b[32mHello", "Hello", 0x02},
       {"\x1b[31\x01Hello", "\x01Hello", 0x07},
       {overlong, "Hello", 0x07},
-      {"\x1b[" + std::string(30, '0') + "31mX", "X", 0x04},   // 32 parameter bytes: kept
-      {"\x1b[" + std::string(31, '0') + "31mX", "X", 0x07},   // 33: the sequence is dropped
+      {"\x1b[" + std::string(30, '0') + "31mX", "X", 0x04},  // 32 parameter bytes: kept
+      {"\x1b[" + std::string(31, '0') + "31mX", "X", 0x07},  // 33: the sequence is dropped
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
@@ -317,7 +316,10 @@ TEST(AnsiPainter, ScrolledInRowIsBlank) {
 TEST(AnsiPainter, SplitWritesPaintTheSameAsOneWrite) {
   const std::string input =
       "\x1b[2J\x1b[1;33;44mTitle\x1b[0m\r\n\x1b[5;10H\x1b[sbox\x1b[u\x1b[2B\x1b[7mrev\x1b[K"
-      "\x1b[" + std::string(40, '9') + "Hafter\x1b[31\x18" "can\x1b[99zend\x1b[3D\a";
+      "\x1b[" +
+      std::string(40, '9') +
+      "Hafter\x1b[31\x18"
+      "can\x1b[99zend\x1b[3D\a";
   Screen whole = DoorScreen();
   AnsiPainter one;
   one.Write(whole, input);
@@ -339,8 +341,9 @@ TEST(AnsiPainter, SplitWritesPaintTheSameAsOneWrite) {
 }
 
 TEST(AnsiPainter, RandomBytesKeepTheCursorInTheWindowAndTheStatusRowsIntact) {
-  const std::string alphabet = "\x1b\x1b\x1b[[[;;0123456789?HfABCDsuJKm\r\n\b\t\a\x18\x1a"
-                               "x\x01\x7f\x9b\xff ";
+  const std::string alphabet =
+      "\x1b\x1b\x1b[[[;;0123456789?HfABCDsuJKm\r\n\b\t\a\x18\x1a"
+      "x\x01\x7f\x9b\xff ";
   for (unsigned seed = 1; seed <= 200; ++seed) {
     SCOPED_TRACE(seed);
     std::mt19937 rng(seed);

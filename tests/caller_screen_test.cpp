@@ -22,7 +22,8 @@ class Differential {
       const size_t q = bytes.find(kQuery, at);
       const size_t end = q == std::string::npos ? bytes.size() : q + kQuery.size();
       exact_.Write(std::string_view(bytes).substr(at, end - at));
-      if (q != std::string::npos) exactQueries_.push_back({exact_.View().Row(), exact_.View().Col()});
+      if (q != std::string::npos)
+        exactQueries_.push_back({exact_.View().Row(), exact_.View().Col()});
       at = end;
     }
     Send(diff_.Draw(bytes));
@@ -53,7 +54,8 @@ class Differential {
       const size_t q = out.find(kQuery, at);
       const size_t end = q == std::string::npos ? out.size() : q + kQuery.size();
       caller_.Write(std::string_view(out).substr(at, end - at));
-      if (q != std::string::npos) diffQueries_.push_back({caller_.View().Row(), caller_.View().Col()});
+      if (q != std::string::npos)
+        diffQueries_.push_back({caller_.View().Row(), caller_.View().Col()});
       at = end;
     }
   }
@@ -71,17 +73,18 @@ class Differential {
 std::string RandomPiece(std::mt19937& rng) {
   auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   static const char* const kFixed[] = {
-      "\x1b[2J", "\x1b[J", "\x1b[1J", "\x1b[K", "\x1b[1K", "\x1b[2K", "\x1b[s", "\x1b[u",
-      "\x1b[0m", "\x1b[m",  "\x1b[7m", "\x1b[27m", "\x1b[22m", "\x1b[25m", "\x1b[39m", "\x1b[49m",
-      "\r\n",    "\r",     "\n",     "\b",     "\t",     "\a",     "\x1b[6n", std::string("\0", 1).c_str()};
+      "\x1b[2J",  "\x1b[J",   "\x1b[1J",  "\x1b[K",   "\x1b[1K", "\x1b[2K",
+      "\x1b[s",   "\x1b[u",   "\x1b[0m",  "\x1b[m",   "\x1b[7m", "\x1b[27m",
+      "\x1b[22m", "\x1b[25m", "\x1b[39m", "\x1b[49m", "\r\n",    "\r",
+      "\n",       "\b",       "\t",       "\a",       "\x1b[6n", std::string("\0", 1).c_str()};
   switch (pick(0, 7)) {
     case 0:
-      return "\x1b[" + std::to_string(pick(1, 26)) + ";" + std::to_string(pick(1, 81)) + (pick(0, 1) ? "f" : "H");
+      return "\x1b[" + std::to_string(pick(1, 26)) + ";" + std::to_string(pick(1, 81)) +
+             (pick(0, 1) ? "f" : "H");
     case 1:
       return "\x1b[" + std::to_string(pick(0, 5)) + ";3" + std::to_string(pick(0, 7)) + ";4" +
              std::to_string(pick(0, 7)) + "m";
-    case 2:
-      return "\x1b[" + std::to_string(pick(1, 30)) + "ABCD"[pick(0, 3)];
+    case 2: return "\x1b[" + std::to_string(pick(1, 30)) + "ABCD"[pick(0, 3)];
     case 3: {
       const char* fixed = kFixed[pick(0, static_cast<int>(std::size(kFixed)) - 1)];
       return *fixed ? fixed : std::string(1, '\0');
@@ -94,7 +97,9 @@ std::string RandomPiece(std::mt19937& rng) {
       const int n = pick(0, 40);
       for (int i = 0; i < n; ++i) {
         const int kind = pick(0, 9);
-        text.push_back(static_cast<char>(kind == 0 ? pick(1, 31) : kind < 3 ? pick(128, 255) : pick(32, 126)));
+        text.push_back(static_cast<char>(kind == 0  ? pick(1, 31)
+                                         : kind < 3 ? pick(128, 255)
+                                                    : pick(32, 126)));
       }
       return text;
     }
@@ -135,11 +140,12 @@ std::string MenuLine() {
     const char* colour;
     int col;
   };
-  static const Piece kMenu[] = {{"(", "1;34", 1},  {"B", "1;33", 2},  {")", "1;34", 3},  {"et ", "1;36", 4},
-                                {"(", "1;34", 7},  {"I", "1;33", 8},  {")", "1;34", 9},  {"nstructions ", "1;36", 10},
-                                {"(", "1;34", 22}, {"H", "1;33", 23}, {")", "1;34", 24}, {"igh Scores ", "1;36", 25},
-                                {"(", "1;34", 36}, {"R", "1;33", 37}, {")", "1;34", 38}, {"edraw Screen ", "1;36", 39},
-                                {"(", "1;34", 52}, {"Q", "1;33", 53}, {")", "1;34", 54}, {"uit Game: ", "1;36", 55}};
+  static const Piece kMenu[] = {
+      {"(", "1;34", 1},  {"B", "1;33", 2},  {")", "1;34", 3},  {"et ", "1;36", 4},
+      {"(", "1;34", 7},  {"I", "1;33", 8},  {")", "1;34", 9},  {"nstructions ", "1;36", 10},
+      {"(", "1;34", 22}, {"H", "1;33", 23}, {")", "1;34", 24}, {"igh Scores ", "1;36", 25},
+      {"(", "1;34", 36}, {"R", "1;33", 37}, {")", "1;34", 38}, {"edraw Screen ", "1;36", 39},
+      {"(", "1;34", 52}, {"Q", "1;33", 53}, {")", "1;34", 54}, {"uit Game: ", "1;36", 55}};
   std::string bytes;
   for (const Piece& p : kMenu) {
     bytes += "\x1b[22;" + std::to_string(p.col) + "f\x1b[" + p.colour + ";40m" + p.text + '\0';

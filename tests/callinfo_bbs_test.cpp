@@ -1,10 +1,11 @@
+#include "dropfile/callinfo_bbs.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "dropfile/callinfo_bbs.h"
 #include "frame/convert.h"
 #include "frame/door_state.h"
 #include "tests/support/door_harness.h"
@@ -18,7 +19,7 @@ bool ReadLines(DoorHarness& h, const Lines& lines) {
   h.WriteFile("CALLINFO.BBS", DoorHarness::JoinLines(lines));
   door = DoorState{};
   door.dropFilePath = UCase(h.Path("CALLINFO.BBS"));
-  return h.Run(ReadCallinfo);
+  return h.RunTrapped(ReadCallinfo);
 }
 
 // The standard lines with some of them (numbered from 1) replaced.
@@ -86,37 +87,44 @@ TEST(CallinfoReader, LineRules) {
       {"a code with a blank is not a code", With({{2, " 0"}}),
        [] { EXPECT_EQ(door.connectSpeed, " 0"); }},
       {"Color in mixed case", With({{6, "Color"}}), [] { EXPECT_EQ(door.graphicsOn, 0); }},
-      {"COLOR with blanks", With({{6, " COLOR "}}), [] {
+      {"COLOR with blanks", With({{6, " COLOR "}}),
+       [] {
          EXPECT_EQ(door.graphicsOn, -1);
          EXPECT_EQ(door.graphicsMode, " COLOR ");
        }},
-      {"local in lower case with blanks", With({{28, "  local "}}), [] {
+      {"local in lower case with blanks", With({{28, "  local "}}),
+       [] {
          EXPECT_EQ(door.connectSpeed, "LOCAL");
          EXPECT_EQ(door.localMode, 1);
          EXPECT_EQ(door.comPort, 1);
        }},
       {"COM2", With({{29, "COM2"}}), [] { EXPECT_EQ(door.comPort, 2); }},
-      {"COM2:", With({{29, "COM2:"}}), [] {
+      {"COM2:", With({{29, "COM2:"}}),
+       [] {
          EXPECT_EQ(door.comPort, 2);
          EXPECT_EQ(door.localMode, 0);
        }},
-      {"COM5 makes the call local", With({{29, "COM5"}}), [] {
+      {"COM5 makes the call local", With({{29, "COM5"}}),
+       [] {
          EXPECT_EQ(door.comPort, 0);
          EXPECT_EQ(door.localMode, 1);
          EXPECT_EQ(door.connectSpeed, "LOCAL");
          EXPECT_EQ(door.portText, "COM5");
        }},
-      {"four-digit year", With({{18, "01/31/1994"}}), [] {
+      {"four-digit year", With({{18, "01/31/1994"}}),
+       [] {
          EXPECT_EQ(door.lastDateCalled, "01-31-19");
          EXPECT_EQ(door.callinfoLine18, "01/31/1994");
        }},
       {"time of logon", With({{11, "14:35"}}), [] { EXPECT_EQ(door.callTimeMinutes, 875); }},
-      {"numbers: blank, text, a half", With({{4, ""}, {5, "soon"}, {22, " 12.5"}}), [] {
+      {"numbers: blank, text, a half", With({{4, ""}, {5, "soon"}, {22, " 12.5"}}),
+       [] {
          EXPECT_EQ(door.securityLevel, 0);
          EXPECT_EQ(door.minutesLeft, 0);
          EXPECT_EQ(door.timesOn, 12);
        }},
-      {"text lines keep their blanks", With({{1, " JOHN SMITH "}, {7, "pass "}}), [] {
+      {"text lines keep their blanks", With({{1, " JOHN SMITH "}, {7, "pass "}}),
+       [] {
          EXPECT_EQ(door.userName, " JOHN SMITH ");
          EXPECT_EQ(door.userPassword, "pass ");
        }},
@@ -136,7 +144,7 @@ TEST(CallinfoReader, BoardsThatWriteLowerCaseNamesLoneLineFeedsAndExtraLines) {
   text += "line 31";
   h.WriteFile("callinfo.bbs", text);
   door.dropFilePath = UCase(h.Path("callinfo.bbs"));
-  ASSERT_FALSE(h.Run(ReadCallinfo));
+  ASSERT_FALSE(h.RunTrapped(ReadCallinfo));
   EXPECT_EQ(door.callinfoLine30, "line 30");
   EXPECT_EQ(door.comPort, 1);
 
@@ -145,7 +153,7 @@ TEST(CallinfoReader, BoardsThatWriteLowerCaseNamesLoneLineFeedsAndExtraLines) {
   h.WriteFile("callinfo.bbs", text);
   door = DoorState{};
   door.dropFilePath = UCase(h.Path("callinfo.bbs"));
-  ASSERT_FALSE(h.Run(ReadCallinfo));
+  ASSERT_FALSE(h.RunTrapped(ReadCallinfo));
   EXPECT_EQ(door.callinfoLine30, "line 30");
 }
 
@@ -154,7 +162,7 @@ TEST(CallinfoReader, FailureEnds) {
     const char* name;
     const char* content;  // nullptr: no file
     const char* shown;
-    const char* logged;   // nullptr: nothing logged
+    const char* logged;  // nullptr: nothing logged
   };
   const std::string twentyNine = [] {
     Lines lines = dropfiles::CallinfoLines();
@@ -173,7 +181,7 @@ TEST(CallinfoReader, FailureEnds) {
     DoorHarness h;
     if (c.content) h.WriteFile("CALLINFO.BBS", c.content);
     door.dropFilePath = UCase(h.Path("CALLINFO.BBS"));
-    EXPECT_TRUE(h.Run(ReadCallinfo));
+    EXPECT_TRUE(h.RunTrapped(ReadCallinfo));
     EXPECT_NE(h.ScreenDump().find(c.shown), std::string::npos) << h.ScreenDump();
     EXPECT_EQ(h.Exists("JAMBIK.ERR"), c.logged != nullptr);
     if (c.logged) {
@@ -187,7 +195,7 @@ TEST(CallinfoReader, ShortFileIsShownInBrightRedForThreeSeconds) {
   h.WriteFile("CALLINFO.BBS", "0123456789\n");
   door.dropFilePath = UCase(h.Path("CALLINFO.BBS"));
   const double start = h.clock.Monotonic();
-  EXPECT_TRUE(h.Run(ReadCallinfo));
+  EXPECT_TRUE(h.RunTrapped(ReadCallinfo));
   EXPECT_EQ(h.clock.Monotonic() - start, 3);
   EXPECT_EQ(h.screen().Bells(), 1);
   EXPECT_EQ(h.screen().RowText(1).substr(0, 14), "Error reading ");
@@ -210,7 +218,7 @@ TEST(CallinfoWriter, RoundTripGivesTheLayoutBack) {
   const std::string written = dropfiles::ReaderFields();
   door = DoorState{};
   door.dropFilePath = UCase(h.Path("CALLINFO.BBS"));
-  ASSERT_FALSE(h.Run(ReadCallinfo));
+  ASSERT_FALSE(h.RunTrapped(ReadCallinfo));
   EXPECT_EQ(door.minutesLeft, 37);
   door.minutesLeft = 60;
   EXPECT_EQ(dropfiles::ReaderFields(), written);
@@ -229,12 +237,14 @@ TEST(CallinfoWriter, LineForms) {
       {"1200 is code 2", [] { door.connectSpeed = "1200"; }, 2, "2"},
       {"9600 is code 3", [] { door.connectSpeed = "9600"; }, 2, "3"},
       {"14400 is code 3", [] { door.connectSpeed = "14400"; }, 2, "3"},
-      {"local uses the port speed", [] {
+      {"local uses the port speed",
+       [] {
          door.connectSpeed = "LOCAL";
          door.lockedSpeed = "1200";
        },
        2, "2"},
-      {"local without a port speed", [] {
+      {"local without a port speed",
+       [] {
          door.connectSpeed = "LOCAL";
          door.lockedSpeed = "";
        },

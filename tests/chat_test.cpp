@@ -12,7 +12,6 @@
 
 namespace {
 
-
 class ChatTest : public ::testing::Test {
  protected:
   void Start(int hour, int minute, double second,

@@ -33,8 +33,8 @@ TEST_F(DeckTest, CardTables) {
   const Case cases[] = {
       {1, "2    ", 2, "  Hearts"},  {9, "10   ", 10, "  Hearts"},  {13, "Ace  ", 14, "  Hearts"},
       {14, "2    ", 2, "Diamonds"}, {24, "Queen", 12, "Diamonds"}, {26, "Ace  ", 14, "Diamonds"},
-      {27, "2    ", 2, "   Clubs"}, {38, "King ", 13, "   Clubs"},  {39, "Ace  ", 14, "   Clubs"},
-      {40, "2    ", 2, "  Spades"}, {49, "Jack ", 11, "  Spades"},  {52, "Ace  ", 14, "  Spades"},
+      {27, "2    ", 2, "   Clubs"}, {38, "King ", 13, "   Clubs"}, {39, "Ace  ", 14, "   Clubs"},
+      {40, "2    ", 2, "  Spades"}, {49, "Jack ", 11, "  Spades"}, {52, "Ace  ", 14, "  Spades"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.card);
@@ -108,8 +108,7 @@ TEST_F(DeckTest, SettlementAtEvenMoney) {
       {13, 12, 200, 25, " U Won ", 225, 1, 0, 0},  // Ace over King
       {1, 2, 200, 99, " U Lost", 101, 0, 1, 0},    // the 2 loses to the 3
       {1, 14, 120, 40, " U Tied", 120, 0, 0, 1},   // two 2s of different suits
-      {27, 52, 50, 50, " U Lost", 0, 0, 1, 0},
-      {52, 51, 50, 50, " U Won ", 100, 1, 0, 0},
+      {27, 52, 50, 50, " U Lost", 0, 0, 1, 0},    {52, 51, 50, 50, " U Won ", 100, 1, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.player) + " against " + std::to_string(c.computer));

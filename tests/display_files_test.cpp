@@ -21,8 +21,8 @@ struct Area {
 };
 // Where the game writes its own texts on the table.
 constexpr Area kFreeAreas[] = {
-    {"caption", 2, 32, 2, 39},    {"statistics", 15, 55, 19, 77}, {"outcome", 18, 38, 18, 44},
-    {"wager", 20, 1, 21, 33},     {"menu", 22, 1, 22, 65},        {"row 23", 23, 1, 23, 80},
+    {"caption", 2, 32, 2, 39}, {"statistics", 15, 55, 19, 77}, {"outcome", 18, 38, 18, 44},
+    {"wager", 20, 1, 21, 33},  {"menu", 22, 1, 22, 65},        {"row 23", 23, 1, 23, 80},
 };
 constexpr Area kCardFace = {"card face", 4, 30, 10, 41};
 

@@ -1,8 +1,9 @@
+#include "frame/display.h"
+
 #include <gtest/gtest.h>
 
-#include "frame/display.h"
 #include "frame/door_state.h"
-#include "platform/port.h"
+#include "runtime/port.h"
 #include "tests/support/door_harness.h"
 
 namespace {
@@ -55,11 +56,10 @@ TEST_F(DisplayTest, ColourTablesAndBlink) {
     int localAttr;
   };
   const Case cases[] = {
-      {7, 0, 0, "[1;37;40m", 15},           // grey shows bright white
-      {16, 9, 0, "[1;37;40m", 15},          // out of range: white on black
-      {12, 0, 1, "[5;31;40m", 0x80 | 12},   // blinks in normal red, bright red locally + 16
-      {1, 7, 0, "[0;34;47m", 0x70 | 1},
-      {6, 3, 0, "[0;33;46m", 0x30 | 6},
+      {7, 0, 0, "[1;37;40m", 15},          // grey shows bright white
+      {16, 9, 0, "[1;37;40m", 15},         // out of range: white on black
+      {12, 0, 1, "[5;31;40m", 0x80 | 12},  // blinks in normal red, bright red locally + 16
+      {1, 7, 0, "[0;34;47m", 0x70 | 1},   {6, 3, 0, "[0;33;46m", 0x30 | 6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sequence);

@@ -1,7 +1,8 @@
+#include "frame/door_init.h"
+
 #include <gtest/gtest.h>
 
 #include "frame/convert.h"
-#include "frame/door_init.h"
 #include "frame/door_state.h"
 #include "platform/command_line.h"
 #include "tests/support/door_harness.h"
@@ -9,7 +10,8 @@
 TEST(DoorInit, ConfigurationLinesAreTrimmedAndThePathUpperCased) {
   DoorHarness h;
   h.WriteFile("door.sys", DoorHarness::JoinLines(DoorHarness::DoorSysLines()));
-  h.WriteFile("zelkvon.cfg", "   " + h.Path("door.sys") + "  \r\n  My Board \r\n Sam\r\nSysop  \r\nextra\r\n");
+  h.WriteFile("zelkvon.cfg",
+              "   " + h.Path("door.sys") + "  \r\n  My Board \r\n Sam\r\nSysop  \r\nextra\r\n");
   SetCommandLine("  " + h.Path("zelkvon.cfg") + " ");
   ASSERT_FALSE(h.Run(DoorInit));
   EXPECT_EQ(door.dropFilePath, UCase(h.Path("door.sys")));
@@ -27,8 +29,8 @@ TEST(DoorInit, ReaderChosenByTheEndOfThePath) {
     const char* file;
     bool doorSys;
   };
-  for (const Case& c : {Case{"MYDOOR.SYS", true}, Case{"DORINFO10.DEF", false},
-                        Case{"DOOR.TXT", false}}) {
+  for (const Case& c :
+       {Case{"MYDOOR.SYS", true}, Case{"DORINFO10.DEF", false}, Case{"DOOR.TXT", false}}) {
     SCOPED_TRACE(c.file);
     DoorHarness h;
     h.WriteFile(c.file, DoorHarness::JoinLines(DoorHarness::DoorSysLines()));

@@ -1,9 +1,10 @@
+#include "dropfile/door_sys.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "dropfile/door_sys.h"
 #include "frame/door_state.h"
 #include "platform/command_line.h"
 #include "tests/support/door_harness.h"
@@ -16,7 +17,7 @@ bool ReadWith(DoorHarness& h, int line, const std::string& text) {
   lines[static_cast<size_t>(line - 1)] = text;
   h.WriteFile("DOOR.SYS", DoorHarness::JoinLines(lines));
   door.dropFilePath = h.Path("DOOR.SYS");
-  return h.Run(ReadDoorSys);
+  return h.RunTrapped(ReadDoorSys);
 }
 
 }  // namespace
@@ -53,13 +54,15 @@ TEST(DoorSysReader, LineRules) {
     std::function<void()> check;
   };
   const std::vector<Case> cases = {
-      {1, "COM2:", [] {
+      {1, "COM2:",
+       [] {
          EXPECT_EQ(door.comPort, 2);
          EXPECT_EQ(door.localMode, 0);
          EXPECT_EQ(door.connectSpeed, "2400");
        }},
       {1, "COM0:", [] { EXPECT_EQ(door.connectSpeed, "LOCAL"); }},
-      {1, "COM1", [] {
+      {1, "COM1",
+       [] {
          EXPECT_EQ(door.comPort, 0);
          EXPECT_EQ(door.connectSpeed, "LOCAL");
          EXPECT_EQ(door.portText, "COM1");
@@ -107,7 +110,7 @@ TEST(DoorSysReader, FailureEnds) {
     } else {
       if (!c.content.empty()) h.WriteFile("DOOR.SYS", c.content);
       door.dropFilePath = h.Path("DOOR.SYS");
-      EXPECT_TRUE(h.Run(ReadDoorSys));
+      EXPECT_TRUE(h.RunTrapped(ReadDoorSys));
     }
     EXPECT_NE(h.ScreenDump().find(c.shown), std::string::npos) << h.ScreenDump();
     EXPECT_EQ(h.Exists("JAMBIK.ERR"), c.logged != nullptr);
@@ -124,7 +127,7 @@ TEST(DoorSysReader, BoardsThatWriteLoneLineFeedsAndExtraLines) {
   text += "line 53\nline 54";
   h.WriteFile("door.sys", text);
   door.dropFilePath = "DOOR.SYS";
-  ASSERT_FALSE(h.Run(ReadDoorSys));
+  ASSERT_FALSE(h.RunTrapped(ReadDoorSys));
   EXPECT_EQ(door.userName, "JOHN SMITH");
   EXPECT_EQ(door.messagesLeft, 0);
 }
@@ -136,7 +139,7 @@ TEST(DoorSysWriter, RoundTripChangesOnlyWhatItShould) {
   lines[2] = " 8 ";
   h.WriteFile("door.sys", DoorHarness::JoinLines(lines));
   door.dropFilePath = "DOOR.SYS";
-  ASSERT_FALSE(h.Run(ReadDoorSys));
+  ASSERT_FALSE(h.RunTrapped(ReadDoorSys));
   door.timeLeftNow = 42;
   door.printerOn = -1;
   ASSERT_FALSE(h.Run(WriteDoorSys));
@@ -152,7 +155,7 @@ TEST(DoorSysWriter, RoundTripChangesOnlyWhatItShould) {
   const DoorState written = door;
   door = DoorState{};
   door.dropFilePath = "DOOR.SYS";
-  ASSERT_FALSE(h.Run(ReadDoorSys));
+  ASSERT_FALSE(h.RunTrapped(ReadDoorSys));
   EXPECT_EQ(door.printerOn, written.printerOn);
   EXPECT_EQ(door.minutesLeft, 42);
   EXPECT_EQ(door.lastDateCalled, written.lastDateCalled);

@@ -1,3 +1,5 @@
+#include "dropfile/dorinfo_def.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -5,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "dropfile/dorinfo_def.h"
 #include "frame/convert.h"
 #include "frame/door_state.h"
 #include "tests/support/door_harness.h"
@@ -21,7 +22,7 @@ bool ReadLines(DoorHarness& h, const Lines& lines, const std::string& name = "DO
   door = DoorState{};
   door.bbsName = "From The Configuration";
   door.dropFilePath = UCase(h.Path(name));
-  return h.Run(ReadDorinfo);
+  return h.RunTrapped(ReadDorinfo);
 }
 
 Lines With(std::initializer_list<std::pair<int, const char*>> changes) {
@@ -70,21 +71,23 @@ TEST(DorinfoReader, LineRules) {
     std::function<void()> check;
   };
   const Case cases[] = {
-      {"COM0 is local whatever the speed", With({{4, "COM0"}}), [] {
+      {"COM0 is local whatever the speed", With({{4, "COM0"}}),
+       [] {
          EXPECT_EQ(door.localMode, 1);
          EXPECT_EQ(door.comPort, 1);
          EXPECT_EQ(door.connectSpeed, "LOCAL");
          EXPECT_EQ(door.lockedSpeed, "LOCAL");
        }},
       {"COM3", With({{4, "COM3"}}), [] { EXPECT_EQ(door.comPort, 3); }},
-      {"COM7 uses port 1", With({{4, "COM7"}}), [] {
+      {"COM7 uses port 1", With({{4, "COM7"}}),
+       [] {
          EXPECT_EQ(door.comPort, 1);
          EXPECT_EQ(door.localMode, 0);
          EXPECT_EQ(door.connectSpeed, "2400");
        }},
-      {"COM2: with a colon uses port 1", With({{4, "COM2:"}}),
-       [] { EXPECT_EQ(door.comPort, 1); }},
-      {"a speed without a blank leaves the speed empty", With({{5, "2400"}}), [] {
+      {"COM2: with a colon uses port 1", With({{4, "COM2:"}}), [] { EXPECT_EQ(door.comPort, 1); }},
+      {"a speed without a blank leaves the speed empty", With({{5, "2400"}}),
+       [] {
          EXPECT_EQ(door.connectSpeed, "");
          EXPECT_EQ(door.dorinfoBaudText, "2400");
        }},
@@ -95,11 +98,13 @@ TEST(DorinfoReader, LineRules) {
       {"graphics 1 with a trailing blank", With({{10, "1 "}}),
        [] { EXPECT_EQ(door.graphicsOn, 0); }},
       {"graphics 0", With({{10, "0"}}), [] { EXPECT_EQ(door.graphicsOn, 0); }},
-      {"numbers: blank and text", With({{11, ""}, {12, "lots"}}), [] {
+      {"numbers: blank and text", With({{11, ""}, {12, "lots"}}),
+       [] {
          EXPECT_EQ(door.securityLevel, 0);
          EXPECT_EQ(door.minutesLeft, 0);
        }},
-      {"names used as read", With({{7, " JOHN"}, {8, "SMITH "}, {2, " SAM"}}), [] {
+      {"names used as read", With({{7, " JOHN"}, {8, "SMITH "}, {2, " SAM"}}),
+       [] {
          EXPECT_EQ(door.userName, " JOHN SMITH ");
          EXPECT_EQ(door.sysopFirstName, " SAM");
        }},
@@ -124,7 +129,7 @@ TEST(DorinfoReader, NodeFromTheEighthCharacterOfThePath) {
     std::filesystem::create_directory(h.Path("BBS"));
     h.WriteFile(c.path, DoorHarness::JoinLines(dropfiles::DorinfoLines()));
     door.dropFilePath = c.path;
-    ASSERT_FALSE(h.Run(ReadDorinfo));
+    ASSERT_FALSE(h.RunTrapped(ReadDorinfo));
     EXPECT_EQ(door.nodeNumber, c.node);
   }
 }
@@ -136,14 +141,14 @@ TEST(DorinfoReader, BoardsThatWriteLowerCaseNamesLoneLineFeedsAndExtraLines) {
   text += "a 13th line";
   h.WriteFile("dorinfo1.def", text);
   door.dropFilePath = UCase(h.Path("dorinfo1.def"));
-  ASSERT_FALSE(h.Run(ReadDorinfo));
+  ASSERT_FALSE(h.RunTrapped(ReadDorinfo));
   EXPECT_EQ(door.minutesLeft, 60);
 
   text.erase(text.rfind('\n'));
   h.WriteFile("dorinfo1.def", text);
   door = DoorState{};
   door.dropFilePath = UCase(h.Path("dorinfo1.def"));
-  ASSERT_FALSE(h.Run(ReadDorinfo));
+  ASSERT_FALSE(h.RunTrapped(ReadDorinfo));
   EXPECT_EQ(door.minutesLeft, 60);
 }
 
@@ -152,7 +157,7 @@ TEST(DorinfoReader, FailureEnds) {
     const char* name;
     const char* content;  // nullptr: no file
     const char* shown;
-    const char* logged;   // nullptr: nothing logged
+    const char* logged;  // nullptr: nothing logged
   };
   const std::string eleven = [] {
     Lines lines = dropfiles::DorinfoLines();
@@ -172,7 +177,7 @@ TEST(DorinfoReader, FailureEnds) {
     if (c.content) h.WriteFile("DORINFO1.DEF", c.content);
     door.dropFilePath = UCase(h.Path("DORINFO1.DEF"));
     const double start = h.clock.Monotonic();
-    EXPECT_TRUE(h.Run(ReadDorinfo));
+    EXPECT_TRUE(h.RunTrapped(ReadDorinfo));
     EXPECT_NE(h.ScreenDump().find(c.shown), std::string::npos) << h.ScreenDump();
     EXPECT_EQ(h.Exists("JAMBIK.ERR"), c.logged != nullptr);
     if (c.logged) {
@@ -200,7 +205,7 @@ TEST(DorinfoWriter, RoundTripGivesTheLinesBack) {
   const std::string written = dropfiles::ReaderFields();
   door = DoorState{};
   door.dropFilePath = UCase(h.Path("DORINFO1.DEF"));
-  ASSERT_FALSE(h.Run(ReadDorinfo));
+  ASSERT_FALSE(h.RunTrapped(ReadDorinfo));
   EXPECT_EQ(door.minutesLeft, 0);
   door.minutesLeft = 60;
   EXPECT_EQ(dropfiles::ReaderFields(), written);

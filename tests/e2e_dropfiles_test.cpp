@@ -1,7 +1,6 @@
 // The built door started by each drop-file format, in local mode with the
 // sysop watching on a terminal, ended by SIGTERM: the file it gives back.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <time.h>
 

@@ -1,16 +1,12 @@
 // The built door on a pseudo-terminal, the way a board runs it.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include "tests/support/door_harness.h"
 #include "tests/support/pty_door.h"
 #include "tests/support/text.h"
 
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 TEST(EndToEnd, CallerOnAPseudoTerminalHangsUp) {
   DoorHarness files;  // only for its scratch directory and fixtures

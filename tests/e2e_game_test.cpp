@@ -14,8 +14,6 @@
 
 namespace {
 
-
-
 // The caller's screen as soon as `ready` holds for it, within the timeout.
 template <typename Ready>
 bool WaitForScreen(PtyDoor& run, Ready ready, Screen& screen, double timeoutSeconds = 20) {
@@ -39,8 +37,8 @@ std::string ScreenText(const Screen& screen) {
 }
 
 const std::map<std::string, int> kValues = {
-    {"2", 2},   {"3", 3},    {"4", 4},     {"5", 5},     {"6", 6},   {"7", 7}, {"8", 8},
-    {"9", 9},   {"10", 10},  {"Jack", 11}, {"Queen", 12}, {"King", 13}, {"Ace", 14}};
+    {"2", 2}, {"3", 3},   {"4", 4},     {"5", 5},      {"6", 6},     {"7", 7},   {"8", 8},
+    {"9", 9}, {"10", 10}, {"Jack", 11}, {"Queen", 12}, {"King", 13}, {"Ace", 14}};
 
 }  // namespace
 
@@ -55,35 +53,48 @@ TEST(EndToEndGame, ACallerPlaysHandsQuitsAndLooksAtTheList) {
   for (int hand = 1; hand <= 3; ++hand) {
     SCOPED_TRACE("hand " + std::to_string(hand));
     const size_t menus = static_cast<size_t>(hand);
-    ASSERT_TRUE(WaitForScreen(run, [&](const Screen& s) {
-      return Occurrences(run.received(), "uit Game: ") >= menus && RowHas(s, 22, menu);
-    }, screen)) << ScreenText(screen);
+    ASSERT_TRUE(WaitForScreen(
+        run,
+        [&](const Screen& s) {
+          return Occurrences(run.received(), "uit Game: ") >= menus && RowHas(s, 22, menu);
+        },
+        screen))
+        << ScreenText(screen);
     ASSERT_EQ(TextAt(screen, 2, 32, 8), "Computer");
     // A low card of the computer's is worth a bigger bet.
     const std::string card = Trim(TextAt(screen, 4, 31, 5));
     ASSERT_EQ(kValues.count(card), 1u) << ScreenText(screen);
     run.Send("b");
-    ASSERT_TRUE(WaitForScreen(run, [](const Screen& s) { return RowHas(s, 20, "Amount of Wager:"); },
-                              screen));
+    ASSERT_TRUE(WaitForScreen(
+        run, [](const Screen& s) { return RowHas(s, 20, "Amount of Wager:"); }, screen));
     run.Send(kValues.at(card) <= 8 ? "50" : "10");
-    ASSERT_TRUE(WaitForScreen(run, [&](const Screen& s) {
-      return RowHas(s, 18, "Hands Played: " + std::to_string(hand));
-    }, screen)) << ScreenText(screen);
+    ASSERT_TRUE(WaitForScreen(
+        run,
+        [&](const Screen& s) { return RowHas(s, 18, "Hands Played: " + std::to_string(hand)); },
+        screen))
+        << ScreenText(screen);
   }
-  ASSERT_TRUE(WaitForScreen(run, [&](const Screen& s) {
-    return Occurrences(run.received(), "uit Game: ") >= 4 && RowHas(s, 22, menu);
-  }, screen));
+  ASSERT_TRUE(WaitForScreen(
+      run,
+      [&](const Screen& s) {
+        return Occurrences(run.received(), "uit Game: ") >= 4 && RowHas(s, 22, menu);
+      },
+      screen));
   const std::string cash = Trim(TextAt(screen, 19, 68, 10));
   ASSERT_FALSE(cash.empty());
 
   run.Send("q");
-  ASSERT_TRUE(WaitForScreen(run, [](const Screen& s) {
-    return RowHas(s, 11, "Would you like to see the Top Ten List? [Y/n] >");
-  }, screen)) << ScreenText(screen);
+  ASSERT_TRUE(WaitForScreen(
+      run,
+      [](const Screen& s) {
+        return RowHas(s, 11, "Would you like to see the Top Ten List? [Y/n] >");
+      },
+      screen))
+      << ScreenText(screen);
   run.Send("y");
-  ASSERT_TRUE(WaitForScreen(run, [](const Screen& s) {
-    return RowHas(s, 23, "Press <ENTER> to Continue");
-  }, screen)) << ScreenText(screen);
+  ASSERT_TRUE(WaitForScreen(
+      run, [](const Screen& s) { return RowHas(s, 23, "Press <ENTER> to Continue"); }, screen))
+      << ScreenText(screen);
   EXPECT_TRUE(RowHas(screen, 1, "Zelk Vondo Top Ten Scores")) << ScreenText(screen);
   const std::string first = screen.RowText(4);
   EXPECT_NE(first.find(" 1. JOHN SMITH"), std::string::npos) << first;

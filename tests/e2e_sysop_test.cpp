@@ -29,7 +29,6 @@ std::string Visible(const std::string& bytes) {
   return text;
 }
 
-
 // The door's two terminals, watched until something shows up on them.
 class Watch {
  public:
@@ -63,7 +62,8 @@ class Watch {
 TEST(EndToEndSysop, HelpRowsChatOnBothTerminalsAndF8) {
   DoorHarness files;  // for its scratch directory and the standard caller
   files.WriteFile("DOOR.SYS", DoorHarness::JoinLines(DoorHarness::DoorSysLines()));
-  PtyDoor::Options options = PtyDoor::For(files.Path(""), files.WriteConfig(files.Path("DOOR.SYS")));
+  PtyDoor::Options options =
+      PtyDoor::For(files.Path(""), files.WriteConfig(files.Path("DOOR.SYS")));
   options.sysopTerminal = true;
   PtyDoor run(options);
   Watch watch(run);
@@ -71,12 +71,14 @@ TEST(EndToEndSysop, HelpRowsChatOnBothTerminalsAndF8) {
 
   run.SendSysop(term::kF10);
   ASSERT_TRUE(watch.CallerSees("Sysop CHAT active at ")) << Visible(run.received());
-  ASSERT_TRUE(watch.Until([&] { return watch.sysop().Row(1).starts_with("Sysop CHAT active at "); }));
+  ASSERT_TRUE(
+      watch.Until([&] { return watch.sysop().Row(1).starts_with("Sysop CHAT active at "); }));
 
   // Home inside the chat's input: the help rows, arrows as the terminal's glyphs.
   run.SendSysop(term::kHome);
-  EXPECT_TRUE(watch.SysopRowIs(24, "3  \u2191 = Add Time     \u2193 = Subtract Time     "
-                                   "\u2192 = Add Level     \u2190 = Subtract Level"))
+  EXPECT_TRUE(watch.SysopRowIs(24,
+                               "3  \u2191 = Add Time     \u2193 = Subtract Time     "
+                               "\u2192 = Add Level     \u2190 = Subtract Level"))
       << watch.sysop().Row(24);
 
   run.SendSysop("hello\r");
@@ -87,8 +89,9 @@ TEST(EndToEndSysop, HelpRowsChatOnBothTerminalsAndF8) {
 
   run.SendSysop(term::kEsc);
   ASSERT_TRUE(watch.CallerSees("Sysop CHAT ended at ")) << Visible(run.received());
-  ASSERT_TRUE(watch.Until([&] { return watch.sysop().Row(25).find("HOME=Help") != std::string::npos; }))
-      << watch.sysop().Row(25);
+  ASSERT_TRUE(watch.Until([&] {
+    return watch.sysop().Row(25).find("HOME=Help") != std::string::npos;
+  })) << watch.sysop().Row(25);
   EXPECT_TRUE(watch.sysop().Row(7).starts_with("Sysop CHAT ended at ")) << watch.sysop().Row(7);
   // A chat inside one minute gives nothing back: the 60 minutes less the
   // minute the clock may have turned since the start.
@@ -112,12 +115,14 @@ TEST(EndToEndSysop, HelpRowsChatOnBothTerminalsAndF8) {
 TEST(EndToEndSysop, ShellOnTheSysopsTerminal) {
   DoorHarness files;
   files.WriteFile("DOOR.SYS", DoorHarness::JoinLines(DoorHarness::DoorSysLines()));
-  PtyDoor::Options options = PtyDoor::For(files.Path(""), files.WriteConfig(files.Path("DOOR.SYS")));
+  PtyDoor::Options options =
+      PtyDoor::For(files.Path(""), files.WriteConfig(files.Path("DOOR.SYS")));
   options.sysopTerminal = true;
   PtyDoor run(options);
   Watch watch(run);
   ASSERT_TRUE(run.WaitFor("\x1b[6n")) << run.received();
-  ASSERT_TRUE(watch.Until([&] { return watch.sysop().Row(24).starts_with("3 (2400E) JOHN SMITH"); }));
+  ASSERT_TRUE(
+      watch.Until([&] { return watch.sysop().Row(24).starts_with("3 (2400E) JOHN SMITH"); }));
 
   run.SendSysop(term::kF5);
   ASSERT_TRUE(watch.CallerSees("Sysop has exited to DOS ...")) << Visible(run.received());

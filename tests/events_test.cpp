@@ -1,9 +1,11 @@
+#include "runtime/events.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform/console.h"
-#include "platform/events.h"
+#include "runtime/host.h"
+#include "runtime/keyboard.h"
 #include "tests/support/door_harness.h"
 
 namespace {

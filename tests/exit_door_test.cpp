@@ -1,11 +1,12 @@
-#include <gtest/gtest.h>
+#include "frame/exit_door.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include "frame/door_init.h"
 #include "frame/door_state.h"
-#include "frame/exit_door.h"
-#include "platform/events.h"
+#include "frame/error_report.h"
+#include "platform/errors.h"
 #include "tests/support/door_harness.h"
 
 namespace {
@@ -76,7 +77,8 @@ TEST(ErrorReport, LogLineAndMessage) {
   DoorHarness h;
   h.clock.Set(1994, 12, 21, 17, 1, 0);  // the report pauses 2 seconds before it logs
   EXPECT_TRUE(h.Run([] { ErrorReport(53, 0); }));
-  EXPECT_EQ(h.ReadFile("JAMBIK.ERR"), "Jambik: ERROR #  53  in Line 0  ON 12-21-1994 AT 17:01:02\r\n");
+  EXPECT_EQ(h.ReadFile("JAMBIK.ERR"),
+            "Jambik: ERROR #  53  in Line 0  ON 12-21-1994 AT 17:01:02\r\n");
   EXPECT_NE(h.ScreenDump().find("File not found"), std::string::npos);
 
   EXPECT_TRUE(h.Run([] { ErrorReport(27, 0); }));

@@ -1,13 +1,13 @@
-#include <gtest/gtest.h>
+#include "platform/file_lock.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/events.h"
-#include "platform/file_lock.h"
+#include "platform/errors.h"
 #include "tests/support/door_harness.h"
 
 namespace {

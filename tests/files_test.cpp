@@ -1,5 +1,6 @@
-#include <gtest/gtest.h>
+#include "platform/files.h"
 
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -7,8 +8,7 @@
 
 #include <filesystem>
 
-#include "platform/events.h"
-#include "platform/files.h"
+#include "platform/errors.h"
 #include "tests/support/door_harness.h"
 
 namespace {
@@ -49,7 +49,10 @@ TEST(Files, LineEndsAsBoardsWriteThem) {
       {"no end on the last line", "a\r\nb", {"a", "b"}},
       {"lone CR", "a\rb\r", {"a", "b"}},
       {"empty lines", "\r\n\n", {"", ""}},
-      {"Ctrl-Z ends the text", "a\r\n\x1a" "b\r\n", {"a"}},
+      {"Ctrl-Z ends the text",
+       "a\r\n\x1a"
+       "b\r\n",
+       {"a"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

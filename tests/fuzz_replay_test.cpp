@@ -25,15 +25,9 @@ using Target = int (*)(const uint8_t*, size_t);
 
 const std::map<std::string, Target>& Targets() {
   static const std::map<std::string, Target> targets = {
-      {"keys", FuzzKeys},
-      {"ansi", FuzzAnsi},
-      {"get_input", FuzzGetInput},
-      {"door_sys", FuzzDoorSys},
-      {"callinfo", FuzzCallinfo},
-      {"dorinfo", FuzzDorinfo},
-      {"pcboard", FuzzPcboard},
-      {"top_ten", FuzzTopTen},
-      {"show_file", FuzzShowFile},
+      {"keys", FuzzKeys},        {"ansi", FuzzAnsi},         {"get_input", FuzzGetInput},
+      {"door_sys", FuzzDoorSys}, {"callinfo", FuzzCallinfo}, {"dorinfo", FuzzDorinfo},
+      {"pcboard", FuzzPcboard},  {"top_ten", FuzzTopTen},    {"show_file", FuzzShowFile},
   };
   return targets;
 }
@@ -41,7 +35,8 @@ const std::map<std::string, Target>& Targets() {
 }  // namespace
 
 TEST(FuzzCorpus, EveryInputReplaysCleanly) {
-  const std::filesystem::path corpus = std::filesystem::path(ZELKVON_SOURCE_DIR) / "tests/fuzz/corpus";
+  const std::filesystem::path corpus =
+      std::filesystem::path(ZELKVON_SOURCE_DIR) / "tests/fuzz/corpus";
   int replayed = 0;
   for (const auto& [name, target] : Targets()) {
     const std::filesystem::path dir = corpus / name;

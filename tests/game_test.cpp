@@ -18,8 +18,6 @@
 
 namespace {
 
-
-
 int Value(int card) { return game::cardValue[card]; }
 
 // What a hand did, noted at the wager prompt, where both cards are known.
@@ -66,12 +64,9 @@ TEST_F(GameTest, WholeCallFromStartUpToTheQuitEnding) {
       case Prompt::kWager:
         hands.push_back({game::playerCard, game::computerCard, game::drawPos});
         return "20";
-      case Prompt::kTopTenOffer:
-        return "y";
-      case Prompt::kPressEnter:
-        return "\r";
-      default:
-        return "";
+      case Prompt::kTopTenOffer: return "y";
+      case Prompt::kPressEnter: return "\r";
+      default: return "";
     }
   });
   ASSERT_TRUE(Play());
@@ -136,14 +131,10 @@ TEST_F(GameTest, WagerRefusals) {
     const char* refusal;
   };
   const Case cases[] = {
-      {"over the cash", 50, {"60"}, kTooMuch},
-      {"one over the cash of 10", 10, {"11"}, kTooMuch},
-      {"under 10", 200, {"9\r"}, kTooLittle},
-      {"negative", 200, {"-5"}, kTooLittle},
-      {"letters", 200, {"x1"}, kTooLittle},
-      {"a digit, then a letter", 200, {"1x"}, kTooLittle},
-      {"ENTER alone", 200, {"\r"}, kTooLittle},
-      {"the answer's time-out", 200, {""}, kTooLittle},
+      {"over the cash", 50, {"60"}, kTooMuch},  {"one over the cash of 10", 10, {"11"}, kTooMuch},
+      {"under 10", 200, {"9\r"}, kTooLittle},   {"negative", 200, {"-5"}, kTooLittle},
+      {"letters", 200, {"x1"}, kTooLittle},     {"a digit, then a letter", 200, {"1x"}, kTooLittle},
+      {"ENTER alone", 200, {"\r"}, kTooLittle}, {"the answer's time-out", 200, {""}, kTooLittle},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -161,7 +152,9 @@ TEST_F(GameTest, WagerRefusals) {
         run.Caller(typed);
       }
     }
-    run.Then([&] { hand = {game::playerCard, game::computerCard, game::drawPos}; })
+    run.Then([&] {
+         hand = {game::playerCard, game::computerCard, game::drawPos};
+       })
         .Caller("10")
         .Caller("q")
         .Caller("n");
@@ -187,8 +180,7 @@ TEST_F(GameTest, ARunOfHandsToTheOutOfMoneyEnding) {
   std::vector<double> cashAtEachWager;
   Answer(h, [&](Prompt prompt) -> std::string {
     switch (prompt) {
-      case Prompt::kMenu:
-        return "b";
+      case Prompt::kMenu: return "b";
       case Prompt::kWager: {
         cashAtEachWager.push_back(game::cash);
         const bool losing = Value(game::playerCard) < Value(game::computerCard);
@@ -198,10 +190,8 @@ TEST_F(GameTest, ARunOfHandsToTheOutOfMoneyEnding) {
         const std::string amount = NumPlain(most >= 10 ? most : game::cash);
         return amount.size() < 2 ? amount + "\r" : amount;
       }
-      case Prompt::kTopTenOffer:
-        return "n";
-      default:
-        return "";
+      case Prompt::kTopTenOffer: return "n";
+      default: return "";
     }
   });
   ASSERT_TRUE(Play());
@@ -234,18 +224,15 @@ TEST_F(GameTest, DeckStartsAgainAfterHand25AndIsRefilledPastHand51) {
   std::vector<Hand> hands;
   Answer(h, [&](Prompt prompt) -> std::string {
     switch (prompt) {
-      case Prompt::kMenu:
-        return hands.size() < kHands ? "b" : "q";
+      case Prompt::kMenu: return hands.size() < kHands ? "b" : "q";
       case Prompt::kWager:
         hands.push_back({game::playerCard, game::computerCard, game::drawPos});
         // Keep the cash up: the most on a win, the least otherwise.
         return Value(game::playerCard) > Value(game::computerCard)
                    ? NumPlain(std::min(99.0, game::cash))
                    : "10";
-      case Prompt::kTopTenOffer:
-        return "n";
-      default:
-        return "";
+      case Prompt::kTopTenOffer: return "n";
+      default: return "";
     }
   });
   ASSERT_TRUE(Play());
@@ -281,12 +268,18 @@ TEST_F(GameTest, MenuKeysInEitherCase) {
     const char* shows;  // what follows the menu before the next prompt
   };
   const Case cases[] = {
-      {"b", "Amount of Wager:"},        {"B", "Amount of Wager:"},
-      {"i", "HOW TO PLAY"},             {"I", "HOW TO PLAY"},
-      {"h", "Top Ten Scores"},          {"H", "Top Ten Scores"},
-      {"r", "HIGH CARD TAKES THE BET"}, {"R", "HIGH CARD TAKES THE BET"},
-      {"q", "Would you like to see"},   {"Q", "Would you like to see"},
-      {"x", "uit Game: "},              {"\r", "uit Game: "},
+      {"b", "Amount of Wager:"},
+      {"B", "Amount of Wager:"},
+      {"i", "HOW TO PLAY"},
+      {"I", "HOW TO PLAY"},
+      {"h", "Top Ten Scores"},
+      {"H", "Top Ten Scores"},
+      {"r", "HIGH CARD TAKES THE BET"},
+      {"R", "HIGH CARD TAKES THE BET"},
+      {"q", "Would you like to see"},
+      {"Q", "Would you like to see"},
+      {"x", "uit Game: "},
+      {"\r", "uit Game: "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key[0] == '\r' ? "ENTER" : c.key);
@@ -297,16 +290,11 @@ TEST_F(GameTest, MenuKeysInEitherCase) {
     run.Then([&] { menuEnd = run.port.sent.size(); }).Caller(c.key);
     Answer(run, [](Prompt prompt) -> std::string {
       switch (prompt) {
-        case Prompt::kMenu:
-          return "q";
-        case Prompt::kWager:
-          return "10";
-        case Prompt::kTopTenOffer:
-          return "n";
-        case Prompt::kPressEnter:
-          return "\r";
-        default:
-          return "";
+        case Prompt::kMenu: return "q";
+        case Prompt::kWager: return "10";
+        case Prompt::kTopTenOffer: return "n";
+        case Prompt::kPressEnter: return "\r";
+        default: return "";
       }
     });
     ASSERT_TRUE(run.RunDoor(run.Path("ZELKVON.CFG")));
@@ -351,14 +339,10 @@ TEST_F(GameTest, RedrawInstructionsAndHighScoresBringBackTheHandAndCounters) {
           local = run.screen();
           caller = PaintCallerScreen(run.port.sent);
           return "q";
-        case Prompt::kWager:
-          return "10";
-        case Prompt::kTopTenOffer:
-          return "n";
-        case Prompt::kPressEnter:
-          return "\r";
-        default:
-          return "";
+        case Prompt::kWager: return "10";
+        case Prompt::kTopTenOffer: return "n";
+        case Prompt::kPressEnter: return "\r";
+        default: return "";
       }
     });
     ASSERT_TRUE(run.RunDoor(run.Path("ZELKVON.CFG")));

@@ -1,9 +1,11 @@
+#include "frame/input.h"
+
 #include <gtest/gtest.h>
 
 #include "frame/door_init.h"
 #include "frame/door_state.h"
-#include "frame/input.h"
-#include "platform/clock.h"
+#include "runtime/clock.h"
+#include "runtime/host.h"
 #include "tests/support/door_harness.h"
 
 namespace {

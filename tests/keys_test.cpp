@@ -1,4 +1,4 @@
-#include "platform/keys.h"
+#include "term/keys.h"
 
 #include <gtest/gtest.h>
 
@@ -57,27 +57,39 @@ void ExpectEachDecodes(const std::vector<SeqCase>& cases) {
 
 TEST(KeyDecoder, EveryTerminalSequence) {
   ExpectEachDecodes({
-      {"\x1bOP", 59},    {"\x1bOQ", 60},    {"\x1bOR", 61},    {"\x1bOS", 62},
-      {"\x1b[11~", 59},  {"\x1b[12~", 60},  {"\x1b[13~", 61},  {"\x1b[14~", 62},
-      {"\x1b[15~", 63},  {"\x1b[17~", 64},  {"\x1b[18~", 65},  {"\x1b[19~", 66},
-      {"\x1b[20~", 67},  {"\x1b[21~", 68},
-      {"\x1b[[A", 59},   {"\x1b[[B", 60},   {"\x1b[[C", 61},   {"\x1b[[D", 62},
-      {"\x1b[[E", 63},
-      {"\x1b[A", 72},    {"\x1b[B", 80},    {"\x1b[C", 77},    {"\x1b[D", 75},
-      {"\x1bOA", 72},    {"\x1bOB", 80},    {"\x1bOC", 77},    {"\x1bOD", 75},
-      {"\x1b[H", 71},    {"\x1bOH", 71},    {"\x1b[1~", 71},   {"\x1b[7~", 71},
-      {"\x1b[F", 79},    {"\x1bOF", 79},    {"\x1b[4~", 79},   {"\x1b[8~", 79},
-      {"\x1b[2~", 82},   {"\x1b[3~", 83},   {"\x1b[5~", 73},   {"\x1b[6~", 81},
+      {"\x1bOP", 59},   {"\x1bOQ", 60},   {"\x1bOR", 61},   {"\x1bOS", 62},   {"\x1b[11~", 59},
+      {"\x1b[12~", 60}, {"\x1b[13~", 61}, {"\x1b[14~", 62}, {"\x1b[15~", 63}, {"\x1b[17~", 64},
+      {"\x1b[18~", 65}, {"\x1b[19~", 66}, {"\x1b[20~", 67}, {"\x1b[21~", 68}, {"\x1b[[A", 59},
+      {"\x1b[[B", 60},  {"\x1b[[C", 61},  {"\x1b[[D", 62},  {"\x1b[[E", 63},  {"\x1b[A", 72},
+      {"\x1b[B", 80},   {"\x1b[C", 77},   {"\x1b[D", 75},   {"\x1bOA", 72},   {"\x1bOB", 80},
+      {"\x1bOC", 77},   {"\x1bOD", 75},   {"\x1b[H", 71},   {"\x1bOH", 71},   {"\x1b[1~", 71},
+      {"\x1b[7~", 71},  {"\x1b[F", 79},   {"\x1bOF", 79},   {"\x1b[4~", 79},  {"\x1b[8~", 79},
+      {"\x1b[2~", 82},  {"\x1b[3~", 83},  {"\x1b[5~", 73},  {"\x1b[6~", 81},
   });
 }
 
 TEST(KeyDecoder, ModifiedKeysAreThePlainKeys) {
   ExpectEachDecodes({
-      {"\x1b[1;5P", 59},  {"\x1b[1;2Q", 60},  {"\x1b[1;3R", 61},  {"\x1b[1;4S", 62},
-      {"\x1b[11;5~", 59}, {"\x1b[15;2~", 63}, {"\x1b[17;5~", 64}, {"\x1b[21;3~", 68},
-      {"\x1b[1;5A", 72},  {"\x1b[1;2B", 80},  {"\x1b[1;3C", 77},  {"\x1b[1;5D", 75},
-      {"\x1b[1;5H", 71},  {"\x1b[1;5F", 79},  {"\x1b[2;3~", 82},  {"\x1b[3;5~", 83},
-      {"\x1b[5;5~", 73},  {"\x1b[6;2~", 81},  {"\x1b[1A", 72},    {"\x1b[1;16A", 72},
+      {"\x1b[1;5P", 59},
+      {"\x1b[1;2Q", 60},
+      {"\x1b[1;3R", 61},
+      {"\x1b[1;4S", 62},
+      {"\x1b[11;5~", 59},
+      {"\x1b[15;2~", 63},
+      {"\x1b[17;5~", 64},
+      {"\x1b[21;3~", 68},
+      {"\x1b[1;5A", 72},
+      {"\x1b[1;2B", 80},
+      {"\x1b[1;3C", 77},
+      {"\x1b[1;5D", 75},
+      {"\x1b[1;5H", 71},
+      {"\x1b[1;5F", 79},
+      {"\x1b[2;3~", 82},
+      {"\x1b[3;5~", 83},
+      {"\x1b[5;5~", 73},
+      {"\x1b[6;2~", 81},
+      {"\x1b[1A", 72},
+      {"\x1b[1;16A", 72},
       // 16 bytes is the longest sequence taken
       {"\x1b[1;00000000000A", 72},
   });
@@ -115,15 +127,30 @@ TEST(KeyDecoder, AltLetters) {
     Keys keys;
   };
   const Case cases[] = {
-      {"\x1b" "x", {AltKey(45)}},
-      {"\x1b" "X", {AltKey(45)}},
+      {"\x1b"
+       "x",
+       {AltKey(45)}},
+      {"\x1b"
+       "X",
+       {AltKey(45)}},
       {"\xF8", {AltKey(45)}},
-      {"\x1b" "n", {AltKey(49)}},
+      {"\x1b"
+       "n",
+       {AltKey(49)}},
       {"\xEE", {AltKey(49)}},
-      {"\xEE" "a", {AltKey(49), Ch('a')}},
-      {"\x1b" "q\x1b" "m", {AltKey(16), AltKey(50)}},
-      {"\x1b" "O", {AltKey(24)}},
-      {"\x1b" "O\r", {AltKey(24), Ch('\r')}},
+      {"\xEE"
+       "a",
+       {AltKey(49), Ch('a')}},
+      {"\x1b"
+       "q\x1b"
+       "m",
+       {AltKey(16), AltKey(50)}},
+      {"\x1b"
+       "O",
+       {AltKey(24)}},
+      {"\x1b"
+       "O\r",
+       {AltKey(24), Ch('\r')}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));
@@ -138,16 +165,26 @@ TEST(KeyDecoder, Utf8TextBecomesItsCp437Byte) {
     Keys keys;
   };
   const Case cases[] = {
-      {"\xC3\xA9", {Ch('\x82')}},                          // é
-      {"\xC3\xBC", {Ch('\x81')}},                          // ü
-      {"\xC2\xA0", {Ch('\xFF')}},                          // no-break space
-      {"\xE2\x96\x91", {Ch('\xB0')}},                      // ░
-      {"\xE2\x96\x88" "ok", {Ch('\xDB'), Ch('o'), Ch('k')}},  // █
-      {"\xCE\xB1", {Ch('\xE0')}},                          // α
-      {"\xE2\x82\xAC" "a", {Ch('a')}},                     // € has no CP437 glyph
-      {"\xF0\x9F\x98\x80" "a", {Ch('a')}},                 // nor has an emoji
-      {"\xE2\x86\x90\xE2\x99\xAA" "a", {Ch('a')}},         // ← and ♪ are not Esc and Enter
-      {"\xC3" "a", {AltKey(46), Ch('a')}},                 // a lead byte without its tail
+      {"\xC3\xA9", {Ch('\x82')}},      // é
+      {"\xC3\xBC", {Ch('\x81')}},      // ü
+      {"\xC2\xA0", {Ch('\xFF')}},      // no-break space
+      {"\xE2\x96\x91", {Ch('\xB0')}},  // ░
+      {"\xE2\x96\x88"
+       "ok",
+       {Ch('\xDB'), Ch('o'), Ch('k')}},  // █
+      {"\xCE\xB1", {Ch('\xE0')}},        // α
+      {"\xE2\x82\xAC"
+       "a",
+       {Ch('a')}},  // € has no CP437 glyph
+      {"\xF0\x9F\x98\x80"
+       "a",
+       {Ch('a')}},  // nor has an emoji
+      {"\xE2\x86\x90\xE2\x99\xAA"
+       "a",
+       {Ch('a')}},  // ← and ♪ are not Esc and Enter
+      {"\xC3"
+       "a",
+       {AltKey(46), Ch('a')}},  // a lead byte without its tail
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));
@@ -189,7 +226,9 @@ TEST(KeyDecoder, EscapeKey) {
 
   EXPECT_EQ(Decode("\x1b\x1b"), (Keys{kEscKey, kEscKey}));
   EXPECT_EQ(Decode("\x1b\x1b[A"), (Keys{kEscKey, Ext(72)}));
-  EXPECT_EQ(Decode("\x1b" "1"), (Keys{kEscKey, Ch('1')}));
+  EXPECT_EQ(Decode("\x1b"
+                   "1"),
+            (Keys{kEscKey, Ch('1')}));
   EXPECT_EQ(Decode("\x1b\r"), (Keys{kEscKey, Ch('\r')}));
   EXPECT_EQ(Decode("\x1b\x7f"), (Keys{kEscKey, Ch('\b')}));
 }
@@ -227,8 +266,10 @@ TEST(KeyDecoder, GarbageIsDroppedWholeAndTheTextAfterItKept) {
 
 TEST(KeyDecoder, AStreamDecodesTheSameHoweverItIsCut) {
   const std::string stream =
-      "hi\x1b[A\x1bOP\x1b" "x\xF8\xC3\xA9\x1b[15;5~\x1b[99z!\x1b\x1b[[C\x7f\r"
-      "\x1b[" + std::string(30, '9') + "~ok\xE2\x96\x91\x1b[1;3D";
+      "hi\x1b[A\x1bOP\x1b"
+      "x\xF8\xC3\xA9\x1b[15;5~\x1b[99z!\x1b\x1b[[C\x7f\r"
+      "\x1b[" +
+      std::string(30, '9') + "~ok\xE2\x96\x91\x1b[1;3D";
   const Keys whole = Decode(stream);
   ASSERT_EQ(whole, (Keys{Ch('h'), Ch('i'), Ext(72), Ext(59), AltKey(45), AltKey(45), Ch('\x82'),
                          Ext(63), Ch('!'), kEscKey, Ext(61), Ch('\b'), Ch('\r'), Ch('o'), Ch('k'),
@@ -245,7 +286,8 @@ TEST(KeyDecoder, AStreamDecodesTheSameHoweverItIsCut) {
 }
 
 TEST(KeyDecoder, RandomBytesGiveWellFormedKeysAndTheDecoderRecovers) {
-  const std::string alphabet = "\x1b\x1b\x1b[[[OO;;0123456789~ABCDHFPQRSxz\r\x7f\xc3\xe2\xa9\x96\xf8";
+  const std::string alphabet =
+      "\x1b\x1b\x1b[[[OO;;0123456789~ABCDHFPQRSxz\r\x7f\xc3\xe2\xa9\x96\xf8";
   for (unsigned seed = 1; seed <= 200; ++seed) {
     SCOPED_TRACE(seed);
     std::mt19937 rng(seed);
@@ -265,7 +307,8 @@ TEST(KeyDecoder, RandomBytesGiveWellFormedKeysAndTheDecoderRecovers) {
     for (const PcKey& k : out) {
       const bool ordinary = k.ascii != 0 && k.scan == 0 && k.shift == 0;
       const bool extended = k.ascii == 0 && k.scan != 0 && (k.shift == 0 || k.shift == kShiftAlt);
-      ASSERT_TRUE(ordinary || extended) << int{k.ascii} << " " << int{k.scan} << " " << int{k.shift};
+      ASSERT_TRUE(ordinary || extended)
+          << int{k.ascii} << " " << int{k.scan} << " " << int{k.shift};
     }
     out.clear();
     d.Feed("\x1b[Az", out);

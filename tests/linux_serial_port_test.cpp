@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <termios.h>
@@ -8,7 +7,7 @@
 
 #include <string>
 
-#include "platform/linux_host.h"
+#include "platform/linux_services.h"
 
 namespace {
 
@@ -92,7 +91,7 @@ TEST(LinuxSerialPort, RawEightBitBothWays) {
   EXPECT_FALSE(port.CarrierLost());
 }
 
-TEST(LinuxSerialPort, CloseGivesBackTheSettingsWithoutHangingUp) {
+TEST(LinuxSerialPort, AReopenKeepsTheLineRawAndReleaseGivesBackTheSettingsWithoutHangingUp) {
   PtyLine line;
   line.SetHupcl();
   LinuxSerialPort port;
@@ -100,13 +99,19 @@ TEST(LinuxSerialPort, CloseGivesBackTheSettingsWithoutHangingUp) {
   line.Type("typed while busy");
   poll(nullptr, 0, 50);
   port.Close();
+  // Closed between two opens, the line stays raw: nothing the caller types
+  // is echoed by the kernel or held back for a line end.
+  EXPECT_FALSE(line.Settings().c_lflag & (ICANON | ECHO));
+  line.Type(" and while closed");
+  EXPECT_EQ(line.Receive(), "");
+  ASSERT_TRUE(port.Open(2, 8, 0, 0, 2));
+  // What the caller typed before and during the close is still there.
+  std::string got;
+  while (WaitForBytes(port, 1)) got.push_back(static_cast<char>(port.Read()));
+  EXPECT_EQ(got, "typed while busy and while closed");
+  port.Release();
   EXPECT_TRUE(line.Settings().c_lflag & ICANON);
   EXPECT_FALSE(line.Settings().c_cflag & HUPCL);
-  ASSERT_TRUE(port.Open(2, 8, 0, 0, 2));
-  // What the caller typed before the close is still there.
-  std::string got;
-  while (port.Waiting() > 0) got.push_back(static_cast<char>(port.Read()));
-  EXPECT_EQ(got, "typed while busy");
 }
 
 TEST(LinuxSerialPort, HangUpIsCarrierLoss) {

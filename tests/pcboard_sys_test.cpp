@@ -1,10 +1,11 @@
+#include "dropfile/pcboard_sys.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "dropfile/pcboard_sys.h"
 #include "frame/convert.h"
 #include "frame/door_state.h"
 #include "tests/support/door_harness.h"
@@ -26,7 +27,7 @@ class PcboardTest : public ::testing::Test {
   bool ReadAgain() {
     door = DoorState{};
     door.dropFilePath = UCase(h.Path("PCBOARD.SYS"));
-    return h.Run(ReadPcboardSys);
+    return h.RunTrapped(ReadPcboardSys);
   }
   DoorHarness h;
 };
@@ -102,7 +103,8 @@ TEST_F(PcboardTest, RecordFieldRules) {
        [] { EXPECT_EQ(door.nodeNumber, 32); }},
       {"port 2", [](std::string& r) { r[125] = '2'; }, [] { EXPECT_EQ(door.comPort, 2); }},
       {"port blank", [](std::string& r) { r[125] = ' '; }, [] { EXPECT_EQ(door.comPort, 0); }},
-      {"display off, printer on", [](std::string& r) {
+      {"display off, printer on",
+       [](std::string& r) {
          PutText(r, 0, 2, " 0");
          PutText(r, 2, 2, "-1");
        },
@@ -112,7 +114,8 @@ TEST_F(PcboardTest, RecordFieldRules) {
        }},
       {"a toggle other than -1 is off", [](std::string& r) { PutText(r, 4, 2, "1 "); },
        [] { EXPECT_EQ(door.pageBellOn, 0); }},
-      {"int16 fields are signed, low byte first", [](std::string& r) {
+      {"int16 fields are signed, low byte first",
+       [](std::string& r) {
          PutInt16(r, 109, -5);
          PutInt16(r, 52, 0x0102);
        },
@@ -125,7 +128,8 @@ TEST_F(PcboardTest, RecordFieldRules) {
          EXPECT_EQ(door.userCity, "SHELBYVILLE");
          EXPECT_EQ(door.securityLevel, 20);
        }},
-      {"names with blanks around them", [](std::string& r) {
+      {"names with blanks around them",
+       [](std::string& r) {
          PutText(r, 84, 25, "  JOHN SMITH");
          PutText(r, 40, 12, " pass word");
        },
@@ -155,9 +159,8 @@ TEST_F(PcboardTest, UserRecordFieldRules) {
       {"city all blanks", 25, 24, "", [] { EXPECT_EQ(door.userCity, ""); }},
       {"date of six blanks", 87, 6, "", [] { EXPECT_EQ(door.lastDateCalled, "--"); }},
       {"31 January 1994", 87, 6, "940131", [] { EXPECT_EQ(door.lastDateCalled, "01-31-94"); }},
-      {"comment keeps its blanks", 123, 30, "  hi", [] {
-         EXPECT_EQ(door.userComment, "  hi" + std::string(26, ' '));
-       }},
+      {"comment keeps its blanks", 123, 30, "  hi",
+       [] { EXPECT_EQ(door.userComment, "  hi" + std::string(26, ' ')); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -208,40 +211,47 @@ TEST(PcboardReader, FailureEnds) {
   };
   const Case cases[] = {
       {"no PCBOARD.SYS", [](DoorHarness&) {}, "File not found", "ERROR #  53 "},
-      {"127 bytes", [](DoorHarness& x) {
+      {"127 bytes",
+       [](DoorHarness& x) {
          dropfiles::WritePcboard(x, dropfiles::PcboardRecord().substr(0, 127));
        },
        "Error reading ", nullptr},
-      {"blank connect speed", [](DoorHarness& x) {
+      {"blank connect speed",
+       [](DoorHarness& x) {
          std::string r = dropfiles::PcboardRecord();
          PutText(r, 18, 5, "");
          dropfiles::WritePcboard(x, r);
        },
        nullptr, nullptr},
-      {"no PCBOARD.DAT", [](DoorHarness& x) {
+      {"no PCBOARD.DAT",
+       [](DoorHarness& x) {
          dropfiles::WritePcboard(x, dropfiles::PcboardRecord(), "", "PCBOARD.SYS", "OTHER.DAT");
        },
        "File not found", "ERROR #  53 "},
-      {"PCBOARD.DAT of 89 lines", [](DoorHarness& x) {
+      {"PCBOARD.DAT of 89 lines",
+       [](DoorHarness& x) {
          dropfiles::WritePcboard(x, dropfiles::PcboardRecord());
          std::vector<std::string> dat = dropfiles::PcboardDatLines(x.Path("USERS"));
          dat.resize(89);
          x.WriteFile("PCBOARD.DAT", DoorHarness::JoinLines(dat));
        },
        "Input Past End", "ERROR #  62 "},
-      {"no user file", [](DoorHarness& x) {
+      {"no user file",
+       [](DoorHarness& x) {
          dropfiles::WritePcboard(x, dropfiles::PcboardRecord());
          std::vector<std::string> dat = dropfiles::PcboardDatLines(x.Path("NOUSERS"));
          x.WriteFile("PCBOARD.DAT", DoorHarness::JoinLines(dat));
        },
        "File not found", "ERROR #  53 "},
-      {"user record 0", [](DoorHarness& x) {
+      {"user record 0",
+       [](DoorHarness& x) {
          std::string r = dropfiles::PcboardRecord();
          PutInt16(r, 23, 0);
          dropfiles::WritePcboard(x, r);
        },
        "Bad record number", "ERROR #  63 "},
-      {"user record -1", [](DoorHarness& x) {
+      {"user record -1",
+       [](DoorHarness& x) {
          std::string r = dropfiles::PcboardRecord();
          PutInt16(r, 23, -1);
          dropfiles::WritePcboard(x, r);
@@ -254,7 +264,7 @@ TEST(PcboardReader, FailureEnds) {
     c.prepare(x);
     const std::string before = x.ReadFile("PCBOARD.SYS");
     door.dropFilePath = UCase(x.Path("PCBOARD.SYS"));
-    EXPECT_TRUE(x.Run(ReadPcboardSys));
+    EXPECT_TRUE(x.RunTrapped(ReadPcboardSys));
     const std::string screen = x.ScreenDump();
     if (c.shown) {
       EXPECT_NE(screen.find(c.shown), std::string::npos) << screen;
@@ -273,7 +283,7 @@ TEST_F(PcboardTest, ShortRecordRingsAndPausesTwoSeconds) {
   dropfiles::WritePcboard(h, dropfiles::PcboardRecord().substr(0, 100));
   door.dropFilePath = UCase(h.Path("PCBOARD.SYS"));
   const double start = h.clock.Monotonic();
-  EXPECT_TRUE(h.Run(ReadPcboardSys));
+  EXPECT_TRUE(h.RunTrapped(ReadPcboardSys));
   EXPECT_EQ(h.clock.Monotonic() - start, 2);
   EXPECT_EQ(h.screen().Bells(), 1);
   EXPECT_EQ(h.screen().RowText(1).substr(0, 14 + door.dropFilePath.size()),
@@ -327,8 +337,8 @@ TEST_F(PcboardTest, WriterFieldForms) {
        std::string(2, '\0')},
       {"negative minutes used", [](std::string&) {}, [] { door.minutesThisCall = -2; }, 54,
        "\xFE\xFF"},
-      {"a longer sysop flag is cut to its byte", [](std::string&) {},
-       [] { door.sysopFlag = "XN"; }, 8, "X"},
+      {"a longer sysop flag is cut to its byte", [](std::string&) {}, [] { door.sysopFlag = "XN"; },
+       8, "X"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -67,7 +66,7 @@ TEST(PutSys, AWriteBackThatFailsLeavesTheBoardsFileWhole) {
     DoorHarness h;
     f.write(h);
     door.dropFilePath = UCase(h.Path(f.name));
-    ASSERT_FALSE(h.Run(f.read));
+    ASSERT_FALSE(h.RunTrapped(f.read));
     // Something to write back that differs from the board's file.
     door.timeLeftNow = 7;
     door.printerOn = -1;
@@ -105,7 +104,7 @@ TEST(PutSys, EachFormatGoesBackToTheFileItCameFrom) {
     DoorHarness h;
     f.write(h);
     door.dropFilePath = UCase(h.Path(f.name));
-    ASSERT_FALSE(h.Run(f.read));
+    ASSERT_FALSE(h.RunTrapped(f.read));
     door.timeLeftNow = door.minutesLeft;
     const std::string state = dropfiles::ReaderFields();
     EXPECT_TRUE(h.Run([] { ExitDoor("N"); }));
@@ -114,7 +113,7 @@ TEST(PutSys, EachFormatGoesBackToTheFileItCameFrom) {
     const std::string path = door.dropFilePath;
     door = DoorState{};
     door.dropFilePath = path;
-    ASSERT_FALSE(h.Run(f.read));
+    ASSERT_FALSE(h.RunTrapped(f.read));
     EXPECT_EQ(dropfiles::ReaderFields(), state);
   }
 }

@@ -1,4 +1,4 @@
-#include "platform/render.h"
+#include "term/render.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "term/cp437.h"
 
 namespace {
 
@@ -82,11 +82,16 @@ struct Vt {
     constexpr int kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     int fg = -1, bg = -1, blink = 0;
     for (size_t k = 1; k < n.size(); ++k) {
-      if (n[k] >= 30 && n[k] <= 37) fg = kAnsiToPc[n[k] - 30];
-      else if (n[k] >= 90 && n[k] <= 97) fg = 8 + kAnsiToPc[n[k] - 90];
-      else if (n[k] >= 40 && n[k] <= 47) bg = kAnsiToPc[n[k] - 40];
-      else if (n[k] == 5) blink = 0x80;
-      else Fault("unexpected SGR " + std::to_string(n[k]));
+      if (n[k] >= 30 && n[k] <= 37)
+        fg = kAnsiToPc[n[k] - 30];
+      else if (n[k] >= 90 && n[k] <= 97)
+        fg = 8 + kAnsiToPc[n[k] - 90];
+      else if (n[k] >= 40 && n[k] <= 47)
+        bg = kAnsiToPc[n[k] - 40];
+      else if (n[k] == 5)
+        blink = 0x80;
+      else
+        Fault("unexpected SGR " + std::to_string(n[k]));
     }
     if (fg < 0 || bg < 0) Fault("SGR without both colours");
     return (fg & 15) | ((bg & 7) << 4) | blink;
@@ -167,20 +172,19 @@ TEST(Render, AttributesBecomeFullSgr) {
     const char* sgr;
   };
   const Case cases[] = {
-      {0x07, "\x1b[0;37;40m"},   {0x00, "\x1b[0;30;40m"},   {0x01, "\x1b[0;34;40m"},
-      {0x02, "\x1b[0;32;40m"},   {0x03, "\x1b[0;36;40m"},   {0x04, "\x1b[0;31;40m"},
-      {0x05, "\x1b[0;35;40m"},   {0x06, "\x1b[0;33;40m"},   {0x08, "\x1b[0;90;40m"},
-      {0x0E, "\x1b[0;93;40m"},   {0x0F, "\x1b[0;97;40m"},   {0x10, "\x1b[0;30;44m"},
-      {0x40, "\x1b[0;30;41m"},   {0x30, "\x1b[0;30;46m"},   {0x60, "\x1b[0;30;43m"},
-      {0x70, "\x1b[0;30;47m"},   {0x8C, "\x1b[0;91;40;5m"}, {0xFF, "\x1b[0;97;47;5m"},
+      {0x07, "\x1b[0;37;40m"}, {0x00, "\x1b[0;30;40m"},   {0x01, "\x1b[0;34;40m"},
+      {0x02, "\x1b[0;32;40m"}, {0x03, "\x1b[0;36;40m"},   {0x04, "\x1b[0;31;40m"},
+      {0x05, "\x1b[0;35;40m"}, {0x06, "\x1b[0;33;40m"},   {0x08, "\x1b[0;90;40m"},
+      {0x0E, "\x1b[0;93;40m"}, {0x0F, "\x1b[0;97;40m"},   {0x10, "\x1b[0;30;44m"},
+      {0x40, "\x1b[0;30;41m"}, {0x30, "\x1b[0;30;46m"},   {0x60, "\x1b[0;30;43m"},
+      {0x70, "\x1b[0;30;47m"}, {0x8C, "\x1b[0;91;40;5m"}, {0xFF, "\x1b[0;97;47;5m"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.attr));
     Screen before;
     Screen after;
     after.Put(3, 4, Cell{'x', c.attr});
-    EXPECT_EQ(RenderScreen(&before, after, 0),
-              std::string("\x1b[3;4H") + c.sgr + "x\x1b[1;1H");
+    EXPECT_EQ(RenderScreen(&before, after, 0), std::string("\x1b[3;4H") + c.sgr + "x\x1b[1;1H");
   }
 }
 
@@ -224,7 +228,9 @@ TEST(Render, CellContentNeverBecomesAControlCode) {
     s.Put(1 + b / 64, 1 + b % 64, Cell{static_cast<uint8_t>(b), 0x07});
   }
   s.Locate(10, 1);
-  s.Print("\x1b[2J\x1b]0;title\x07\x9b" "31m\r\n\x08\x7f");  // Print rings the BEL, the rest are glyphs
+  s.Print(
+      "\x1b[2J\x1b]0;title\x07\x9b"
+      "31m\r\n\x08\x7f");  // Print rings the BEL, the rest are glyphs
 
   const Screen blank;
   for (const Screen* previous : {static_cast<const Screen*>(nullptr), &blank}) {
@@ -247,7 +253,8 @@ TEST(Render, BellsRingOncePerNewBellUpToThree) {
     int shown;
     size_t expected;
   };
-  const Case cases[] = {{1, 0, 1}, {2, 0, 2}, {3, 0, 3}, {10, 0, 3}, {6, 4, 2}, {5, 5, 0}, {3, 5, 0}};
+  const Case cases[] = {{1, 0, 1}, {2, 0, 2}, {3, 0, 3}, {10, 0, 3},
+                        {6, 4, 2}, {5, 5, 0}, {3, 5, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.rung) + " rung, " + std::to_string(c.shown) + " shown");
     Screen s;

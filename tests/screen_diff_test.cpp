@@ -38,7 +38,8 @@ const Case kCases[] = {
     {"next row start by CR LF", "\x1b[6;1fZ", "\r\nZ"},
     {"far cell by position", "\x1b[20;40fZ", "\x1b[20;40HZ"},
     {"end of row blanked by erase", "\x1b[5;1f\x1b[K", "\r\x1b[K"},
-    {"after the last column the next move is absolute", "\x1b[5;80fX\x1b[6;2fY", "\x1b[71CX\x1b[6;2HY"},
+    {"after the last column the next move is absolute", "\x1b[5;80fX\x1b[6;2fY",
+     "\x1b[71CX\x1b[6;2HY"},
 };
 
 class ScreenDiffCase : public testing::TestWithParam<Case> {};
@@ -85,7 +86,8 @@ TEST(ScreenDiff, AnUnknownScreenIsClearedAndDrawnWhole) {
 TEST(ScreenDiff, AScreenMostlyBlankIsClearedRatherThanBlankedCellByCell) {
   TerminalModel door;
   door.Write("\x1b[0;37;44m");
-  for (int r = 1; r <= 25; ++r) door.Write("\x1b[" + std::to_string(r) + ";1f" + std::string(80, 'x'));
+  for (int r = 1; r <= 25; ++r)
+    door.Write("\x1b[" + std::to_string(r) + ";1f" + std::string(80, 'x'));
   const Screen full = door.View();
   TermPen pen;
   RenderScreenDiff(nullptr, full, pen);

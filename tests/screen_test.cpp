@@ -1,4 +1,4 @@
-#include "platform/screen.h"
+#include "term/screen.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +38,10 @@ TEST(Screen, LocateOutsideWindowStaysInside) {
 TEST(Screen, ColoursAndControlBytes) {
   Screen s;
   s.SetColors(12 + 16, 1);
-  s.Print("a\x07" "b\x1d" "c");
+  s.Print(
+      "a\x07"
+      "b\x1d"
+      "c");
   EXPECT_EQ(s.At(1, 1).attr, 0x80 | 0x10 | 12);
   EXPECT_EQ(s.At(1, 2).ch, 'c');
   EXPECT_EQ(s.Bells(), 1);

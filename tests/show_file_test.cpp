@@ -1,14 +1,15 @@
+#include "bulletin/show_file.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
-#include "bulletin/show_file.h"
 #include "frame/door_init.h"
 #include "frame/door_state.h"
-#include "platform/ansi.h"
 #include "platform/files.h"
+#include "term/ansi.h"
 #include "tests/support/door_harness.h"
 #include "tests/support/text.h"
 
@@ -23,7 +24,6 @@ std::string Numbered(const char* format, int n) {
   std::snprintf(text, sizeof text, format, n);
   return text;
 }
-
 
 // A remote ANSI caller with the local display on, the screens just cleared.
 class ShowFileTest : public ::testing::Test {
@@ -123,9 +123,11 @@ TEST_F(ShowFileTest, FiftyPlainLinesPauseAfter21And42) {
     }
     EXPECT_EQ(pauses[page][21], "");
     // The second prompt text starts where the markers of the first would end.
-    EXPECT_EQ(pauses[page][22], Blanks(20) + "Press <ENTER> to Continue or" + Blanks(2) + "<E> to Exit");
+    EXPECT_EQ(pauses[page][22],
+              Blanks(20) + "Press <ENTER> to Continue or" + Blanks(2) + "<E> to Exit");
   }
-  for (int row = 1; row <= 8; ++row) EXPECT_EQ(h.screen().RowText(row), Numbered("Line %02d", 42 + row));
+  for (int row = 1; row <= 8; ++row)
+    EXPECT_EQ(h.screen().RowText(row), Numbered("Line %02d", 42 + row));
   EXPECT_EQ(h.screen().RowText(9), "");
 }
 
@@ -164,9 +166,9 @@ TEST_F(ShowFileTest, AnsiLinesThatEndOpenNeverPause) {
 }
 
 TEST_F(ShowFileTest, MixedFileOnBothScreens) {
-  const std::string title = E + "[1;33mZELK VONDO";              // counted: no ESC at the end
-  const std::string open = E + "[1;32mGreen" + E + "[0m";         // ends open
-  const std::string rest = E + "[1;36m and cyan";                 // carries on after it
+  const std::string title = E + "[1;33mZELK VONDO";                 // counted: no ESC at the end
+  const std::string open = E + "[1;32mGreen" + E + "[0m";           // ends open
+  const std::string rest = E + "[1;36m and cyan";                   // carries on after it
   const std::string moved = E + "[0mx" + E + "[5Cy and more text";  // sets its own colour
   h.WriteFile("MIX.ANS", title + "\r\nPlain {text{ here\r\n" + open + "\r\n" + rest +
                              "\r\n   indented\r\n" + moved + "\r\n");

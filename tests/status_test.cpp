@@ -1,4 +1,6 @@
 // The sysop's status and help rows, cell by cell.
+#include "sysop/status.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -6,8 +8,7 @@
 
 #include "frame/door_state.h"
 #include "frame/input.h"
-#include "platform/console.h"
-#include "sysop/status.h"
+#include "runtime/console.h"
 #include "tests/support/door_harness.h"
 #include "tests/support/sysop_support.h"
 
@@ -49,8 +50,8 @@ TEST_F(StatusTest, TopRowVariants) {
   const std::string name21(21, 'N');
   const std::string name22(22, 'N');
   const Case cases[] = {
-      {"local call: no E however corrected", 1, "COM0:",
-       "3 (LOCAL) JOHN SMITH           Zelk Vondo v1.0                          5 13:55"},
+      {"local call: no E however corrected", 1,
+       "COM0:", "3 (LOCAL) JOHN SMITH           Zelk Vondo v1.0                          5 13:55"},
       {"no error correction", 38, "N",
        "3 (2400) JOHN SMITH            Zelk Vondo v1.0                          5 13:55"},
       {"two-digit node takes no blank", 4, "12",
@@ -126,8 +127,9 @@ TEST_F(StatusTest, PcboardCallShowsTheBlinkingSysopFlagAndItsHelpText) {
   EXPECT_EQ(ColourRow(h.screen(), 24), "RR" + std::string(71, 'g') + "b" + std::string(6, 'g'));
 
   ToggleHelp();
-  EXPECT_EQ(Row(24), "3 ALT-N = NEXT   ALT-X = DOS    \x18 = Time+   \x19 = Time-   \x1a = Level+"
-                     "   \x1b = Level-");
+  EXPECT_EQ(Row(24),
+            "3 ALT-N = NEXT   ALT-X = DOS    \x18 = Time+   \x19 = Time-   \x1a = Level+"
+            "   \x1b = Level-");
   EXPECT_EQ(ColourRow(h.screen(), 24), "RR" + kGrey78);
 }
 
@@ -135,8 +137,9 @@ TEST_F(StatusTest, HelpRowsWithTheToggleLetters) {
   Start();  // printer N, page bell Y, alarm N
   ToggleHelp();
   EXPECT_EQ(door.helpShown, 1);
-  EXPECT_EQ(Row(24), "3  \x18 = Add Time     \x19 = Subtract Time     \x1a = Add Level     \x1b"
-                     " = Subtract Level");
+  EXPECT_EQ(Row(24),
+            "3  \x18 = Add Time     \x19 = Subtract Time     \x1a = Add Level     \x1b"
+            " = Subtract Level");
   EXPECT_EQ(Row(25),
             "  F3=Print[N]  F4=Page[Y]  F5=Shell  F7=Alarm[N]  F8=Dump  F9=Display  F10=Chat");
   EXPECT_EQ(ColourRow(h.screen(), 24), "RR" + kGrey78);

@@ -76,14 +76,10 @@ TEST_F(SysopKeysTest, KeysAsCommonTerminalsSendThem) {
     std::string sysopFlag;
   };
   const Case cases[] = {
-      {"xterm F3", "\x1bOR", -1, ""},
-      {"vt220 and rxvt F3", "\x1b[13~", -1, ""},
-      {"Linux console F3", "\x1b[[C", -1, ""},
-      {"xterm Shift+F3", "\x1b[1;2R", -1, ""},
-      {"Alt+x as ESC x", "\x1bx", 0, "X"},
-      {"Alt+X with Caps Lock", "\x1bX", 0, "X"},
-      {"Alt+x as a meta byte", "\xf8", 0, "X"},
-      {"Alt+n as ESC n", "\x1bn", 0, "N"},
+      {"xterm F3", "\x1bOR", -1, ""},           {"vt220 and rxvt F3", "\x1b[13~", -1, ""},
+      {"Linux console F3", "\x1b[[C", -1, ""},  {"xterm Shift+F3", "\x1b[1;2R", -1, ""},
+      {"Alt+x as ESC x", "\x1bx", 0, "X"},      {"Alt+X with Caps Lock", "\x1bX", 0, "X"},
+      {"Alt+x as a meta byte", "\xf8", 0, "X"}, {"Alt+n as ESC n", "\x1bn", 0, "N"},
       {"Alt+n as a meta byte", "\xee", 0, "N"},
   };
   for (const Case& c : cases) {

@@ -1,3 +1,5 @@
+#include "frame/timer.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -6,7 +8,7 @@
 #include "frame/door_init.h"
 #include "frame/door_state.h"
 #include "frame/input.h"
-#include "frame/timer.h"
+#include "frame/time_left.h"
 #include "tests/support/door_harness.h"
 
 namespace {
@@ -119,8 +121,7 @@ TEST_F(CountdownTest, MoreTimeRestartsTheCountdown) {
     DoorInit();
     for (;;) GetInput(0, 0);
   }));
-  EXPECT_EQ(WarningsIn(h.port.sent),
-            (std::vector<std::string>{"3", "5", "5", "4", "3", "2", "1"}));
+  EXPECT_EQ(WarningsIn(h.port.sent), (std::vector<std::string>{"3", "5", "5", "4", "3", "2", "1"}));
 }
 
 TEST_F(CountdownTest, TickPutsTheCursorBack) {

@@ -1,5 +1,6 @@
-#include <gtest/gtest.h>
+#include "bulletin/top_ten.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,12 +11,11 @@
 #include <utility>
 #include <vector>
 
-#include "bulletin/top_ten.h"
 #include "frame/door_init.h"
 #include "frame/door_state.h"
-#include "frame/timer.h"
-#include "platform/ansi.h"
-#include "platform/events.h"
+#include "frame/error_report.h"
+#include "platform/errors.h"
+#include "term/ansi.h"
 #include "tests/support/door_harness.h"
 
 namespace {
@@ -95,14 +95,13 @@ TEST(TopTenMerge, RulesOfTheList) {
        WrittenList({})},
       {"a 9-byte list is replaced before the merge", std::string("ZELKVON\r\n"), "JOHN SMITH", 120,
        WrittenList({" 120 ,JOHN SMITH"})},
-      {"a line without a comma reads as score 0 and no name",
-       ListOf({"500,ANN", "777", "300,CAL"}), "BOB", 100,
-       WrittenList({" 500 ,ANN", " 100 ,BOB", " 0 ,", " 300 ,CAL"})},
+      {"a line without a comma reads as score 0 and no name", ListOf({"500,ANN", "777", "300,CAL"}),
+       "BOB", 100, WrittenList({" 500 ,ANN", " 100 ,BOB", " 0 ,", " 300 ,CAL"})},
       {"blanks in the score are ignored, the name is kept whole",
        ListOf({" 2 50 ,SMITH, JOHN", ".5,  X  ", "1D3,EXP"}), "ZED", 0,
        WrittenList({" 250 ,SMITH, JOHN", " .5 ,  X  ", " 1000 ,EXP"})},
-      {"a line end in the caller's name cannot split the list", std::nullopt,
-       "A\rB\nC\x1a", 50, WrittenList({" 50 ,A B C "})},
+      {"a line end in the caller's name cannot split the list", std::nullopt, "A\rB\nC\x1a", 50,
+       WrittenList({" 50 ,A B C "})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -149,9 +148,9 @@ class BulletinTest : public ::testing::Test {
     const std::string red = E + "[1;31;40m";
     const std::string cyan = E + "[1;36;40m";
     const std::string rule = E + "[1;33;40m" + std::string(79, '\xcd') + "\r\n";
-    std::string text = E + "[1;37;40m" + E + "[27CZelk Vondo Top Ten Scores\r\n" + E +
-                       "[1;32;40m" + E + "[22CLast updated on 12-22-2026 at 14:00\r\n" + rule +
-                       red + E + "[11C 1. BIG SPENDER" + red + E + "[34C%12345\r\n" + cyan + E +
+    std::string text = E + "[1;37;40m" + E + "[27CZelk Vondo Top Ten Scores\r\n" + E + "[1;32;40m" +
+                       E + "[22CLast updated on 12-22-2026 at 14:00\r\n" + rule + red + E +
+                       "[11C 1. BIG SPENDER" + red + E + "[34C%12345\r\n" + cyan + E +
                        "[11C 2. JOHN SMITH" + cyan + E + "[35C 120\r\n" + cyan + E +
                        "[11C 3. ROUNDER" + cyan + E + "[38C 100\r\n" + cyan + E + "[11C 4. OWES" +
                        cyan + E + "[41C  -7\r\n";
@@ -192,15 +191,18 @@ TEST_F(BulletinTest, ColourBulletinLinesUpOnAnAnsiTerminal) {
 
 TEST_F(BulletinTest, EntryTenWithATwoLetterName) {
   std::vector<std::string> entries;
-  for (int i = 1; i <= 9; ++i) entries.push_back(std::to_string(1000 - i) + ",P" + std::to_string(i));
+  for (int i = 1; i <= 9; ++i)
+    entries.push_back(std::to_string(1000 - i) + ",P" + std::to_string(i));
   entries.push_back("5,AB");
   h.WriteFile("ZELKVON.BUL", ListOf(entries));
   ASSERT_FALSE(Submit(h, "AB", 3));  // worse than AB's 5: nothing moves
   // " 10. AB" is 7 characters: columns 10-16, blanks to 59, the score in 60-63.
   const std::string plain = h.ReadFile("ZELKVON.BLT");
-  EXPECT_NE(plain.find("\r\n" + Blanks(9) + " 10. AB" + Blanks(43) + "   5\r\n"), std::string::npos);
+  EXPECT_NE(plain.find("\r\n" + Blanks(9) + " 10. AB" + Blanks(43) + "   5\r\n"),
+            std::string::npos);
   const std::string cyan = E + "[1;36;40m";
-  EXPECT_NE(h.ReadFile("ZELKVONG.BLT").find("\r\n" + cyan + E + "[10C 10. AB" + cyan + E + "[43C   5\r\n"),
+  EXPECT_NE(h.ReadFile("ZELKVONG.BLT")
+                .find("\r\n" + cyan + E + "[10C 10. AB" + cyan + E + "[43C   5\r\n"),
             std::string::npos);
 }
 
@@ -221,11 +223,11 @@ TEST(TopTenBulletins, ColourBulletinName) {
   };
   const Case cases[] = {
       {"ZELKVON.BLT", "ZELKVONG.BLT"},
-      {"BULLETIN.BLT", "BULLETIG.BLT"},   // dot at 9: the first seven characters
-      {"A.B.C", "AG.B.C"},                // the first dot counts
-      {"TOP", "TOPG"},                    // no dot, shorter than 8
-      {"TOPSCORES", "TOPSCORG"},          // no dot, 8 or more
-      {"sub/TOP.BLT", "sub/TOPG.BLT"},    // a directory is kept as it is
+      {"BULLETIN.BLT", "BULLETIG.BLT"},  // dot at 9: the first seven characters
+      {"A.B.C", "AG.B.C"},               // the first dot counts
+      {"TOP", "TOPG"},                   // no dot, shorter than 8
+      {"TOPSCORES", "TOPSCORG"},         // no dot, 8 or more
+      {"sub/TOP.BLT", "sub/TOPG.BLT"},   // a directory is kept as it is
       {"door.d/BULLETIN.BLT", "door.d/BULLETIG.BLT"},
   };
   for (const Case& c : cases) {
@@ -283,8 +285,8 @@ TEST(TopTenErrors, AFailedRewriteLeavesTheOldFilesWhole) {
     EXPECT_NE(h.ReadFile("JAMBIK.ERR").find("ERROR #  " + std::to_string(c.error) + " "),
               std::string::npos);
     // Nothing half-written is left beside the old files.
-    EXPECT_EQ(DirectoryNames(h),
-              (std::vector<std::string>{"JAMBIK.ERR", "ZELKVON.BLT", "ZELKVON.BUL", "ZELKVON.LCK"}));
+    EXPECT_EQ(DirectoryNames(h), (std::vector<std::string>{"JAMBIK.ERR", "ZELKVON.BLT",
+                                                           "ZELKVON.BUL", "ZELKVON.LCK"}));
 
     // The lock went with the failed call: the next one gets it at once.
     h.WriteFile("ZELKVON.BUL", ListOf({"500,ANN"}));
@@ -343,11 +345,13 @@ TEST(TopTenNodes, CallersFinishingAtOnceAreAllCounted) {
 
   std::vector<std::pair<double, std::string>> all;
   for (int node = 0; node < kNodes; ++node) {
-    for (int call = 0; call < kCallsEach; ++call) all.emplace_back(scoreOf(node, call), nameOf(node, call));
+    for (int call = 0; call < kCallsEach; ++call)
+      all.emplace_back(scoreOf(node, call), nameOf(node, call));
   }
   std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
   std::vector<std::string> best;
-  for (int i = 0; i < 10; ++i) best.push_back(" " + std::to_string(static_cast<int>(all[i].first)) + " ," + all[i].second);
+  for (int i = 0; i < 10; ++i)
+    best.push_back(" " + std::to_string(static_cast<int>(all[i].first)) + " ," + all[i].second);
   EXPECT_EQ(h.ReadFile("ZELKVON.BUL"), WrittenList(best));
 
   // The bulletins belong to that list: writing them again from it gives
@@ -358,8 +362,8 @@ TEST(TopTenNodes, CallersFinishingAtOnceAreAllCounted) {
   EXPECT_EQ(h.ReadFile("ZELKVON.BLT"), plain);
   EXPECT_EQ(h.ReadFile("ZELKVONG.BLT"), colour);
   EXPECT_NE(plain.find(" 1. " + all[0].second), std::string::npos);
-  EXPECT_EQ(DirectoryNames(h),
-            (std::vector<std::string>{"ZELKVON.BLT", "ZELKVON.BUL", "ZELKVON.LCK", "ZELKVONG.BLT"}));
+  EXPECT_EQ(DirectoryNames(h), (std::vector<std::string>{"ZELKVON.BLT", "ZELKVON.BUL",
+                                                         "ZELKVON.LCK", "ZELKVONG.BLT"}));
 }
 
 // The offer at the end of a call, after the caller's score went in.
@@ -405,7 +409,8 @@ TEST_F(ViewTopTenTest, PlainBulletinInItsColours) {
       const std::string text = h.screen().RowText(row);
       rows.push_back(text);
       const size_t first = text.find_first_not_of(' ');
-      colours.push_back(first == std::string::npos ? -1 : h.screen().At(row, static_cast<int>(first) + 1).attr);
+      colours.push_back(
+          first == std::string::npos ? -1 : h.screen().At(row, static_cast<int>(first) + 1).attr);
     }
   });
   h.Caller("\r");
@@ -414,7 +419,8 @@ TEST_F(ViewTopTenTest, PlainBulletinInItsColours) {
   EXPECT_EQ(rows[1], Blanks(22) + "Last updated on 12-22-2026 at 14:00");
   EXPECT_EQ(rows[3], Blanks(10) + " 1. JOHN SMITH" + Blanks(35) + " 120");
   EXPECT_EQ(rows[14], "");  // 14 lines and no more
-  EXPECT_EQ(colours, (std::vector<int>{15, 10, 14, 12, 11, 11, 11, 11, 11, 11, 11, 11, 11, 14, -1}));
+  EXPECT_EQ(colours,
+            (std::vector<int>{15, 10, 14, 12, 11, 11, 11, 11, 11, 11, 11, 11, 11, 14, -1}));
 }
 
 TEST_F(ViewTopTenTest, DamagedListIsDeletedAndSaidToBeMissing) {

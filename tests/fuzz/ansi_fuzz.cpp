@@ -1,5 +1,5 @@
 // A display file's bytes painted onto the local screen.
-#include "platform/ansi.h"
+#include "term/ansi.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/fuzz_target.h"
 
@@ -11,6 +11,7 @@ ZV_FUZZ_TARGET(Ansi) {
   painter.Write(screen, std::string_view(reinterpret_cast<const char*>(data), size));
   CheckScreen(screen);
   // The status rows below the window are never painted over.
-  for (int col = 1; col <= Screen::kCols; ++col) ZV_FUZZ_CHECK((screen.At(24, col) == Cell{'s', 0x70}));
+  for (int col = 1; col <= Screen::kCols; ++col)
+    ZV_FUZZ_CHECK((screen.At(24, col) == Cell{'s', 0x70}));
   return 0;
 }

@@ -9,7 +9,7 @@ ZV_FUZZ_TARGET(Callinfo) {
   DoorHarness h;
   h.WriteFile("CALLINFO.BBS", std::string_view(reinterpret_cast<const char*>(data), size));
   door.dropFilePath = "CALLINFO.BBS";
-  const bool ended = h.Run(ReadCallinfo);
+  const bool ended = h.RunTrapped(ReadCallinfo);
   CheckReaderEnd(h, ended, {62, 6});
   return 0;
 }

@@ -9,7 +9,7 @@ ZV_FUZZ_TARGET(DoorSys) {
   DoorHarness h;
   h.WriteFile("DOOR.SYS", std::string_view(reinterpret_cast<const char*>(data), size));
   door.dropFilePath = "DOOR.SYS";
-  const bool ended = h.Run(ReadDoorSys);
+  const bool ended = h.RunTrapped(ReadDoorSys);
   CheckReaderEnd(h, ended, {62, 6});
   return 0;
 }

@@ -9,7 +9,7 @@ ZV_FUZZ_TARGET(Dorinfo) {
   DoorHarness h;
   h.WriteFile("DORINFO1.DEF", std::string_view(reinterpret_cast<const char*>(data), size));
   door.dropFilePath = "DORINFO1.DEF";
-  const bool ended = h.Run(ReadDorinfo);
+  const bool ended = h.RunTrapped(ReadDorinfo);
   CheckReaderEnd(h, ended, {62, 6});
   return 0;
 }

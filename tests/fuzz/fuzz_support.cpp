@@ -20,8 +20,7 @@ void CheckScreen(const Screen& screen) {
 
 #include "tests/support/door_harness.h"
 
-void CheckReaderEnd(const DoorHarness& h, bool ended, const std::set<int>& errors,
-                    bool silentEnd) {
+void CheckReaderEnd(const DoorHarness& h, bool ended, const std::set<int>& errors, bool silentEnd) {
   if (!ended) {
     ZV_FUZZ_CHECK(!h.Exists("JAMBIK.ERR"));
     return;

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/screen.h"
+#include "term/screen.h"
 
 // The bytes up to the first byte 0xFF, and the rest after it.
 std::pair<std::string, std::string> SplitInput(const uint8_t* data, size_t size);

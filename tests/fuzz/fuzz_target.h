@@ -9,25 +9,24 @@
 #include <cstdlib>
 
 #ifdef ZELKVON_LIBFUZZER
-#define ZV_FUZZ_ENTRY(name)                                                   \
+#define ZV_FUZZ_ENTRY(name)                                                 \
   extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { \
-    return Fuzz##name(data, size);                                           \
+    return Fuzz##name(data, size);                                          \
   }
 #else
 #define ZV_FUZZ_ENTRY(name)
 #endif
 
-#define ZV_FUZZ_TARGET(name)                          \
-  int Fuzz##name(const uint8_t* data, size_t size);   \
-  ZV_FUZZ_ENTRY(name)                                 \
+#define ZV_FUZZ_TARGET(name)                        \
+  int Fuzz##name(const uint8_t* data, size_t size); \
+  ZV_FUZZ_ENTRY(name)                               \
   int Fuzz##name(const uint8_t* data, size_t size)
 
 // A property of the door that must hold for every input.
-#define ZV_FUZZ_CHECK(condition)                                          \
-  do {                                                                     \
-    if (!(condition)) {                                                    \
-      std::fprintf(stderr, "fuzz check failed: %s (%s:%d)\n", #condition, \
-                   __FILE__, __LINE__);                                    \
-      std::abort();                                                        \
-    }                                                                      \
+#define ZV_FUZZ_CHECK(condition)                                                               \
+  do {                                                                                         \
+    if (!(condition)) {                                                                        \
+      std::fprintf(stderr, "fuzz check failed: %s (%s:%d)\n", #condition, __FILE__, __LINE__); \
+      std::abort();                                                                            \
+    }                                                                                          \
   } while (0)

@@ -1,5 +1,5 @@
 // The key decoder fed whatever a terminal (or line noise) sends.
-#include "platform/keys.h"
+#include "term/keys.h"
 #include "tests/fuzz/fuzz_target.h"
 
 ZV_FUZZ_TARGET(Keys) {

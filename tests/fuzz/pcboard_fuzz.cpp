@@ -28,14 +28,14 @@ std::string WithUserFileOnLine29(const std::string& dat) {
 ZV_FUZZ_TARGET(Pcboard) {
   const auto [record, rest] = SplitInput(data, size);
   const std::string restBytes = rest;
-  const auto [dat, users] = SplitInput(reinterpret_cast<const uint8_t*>(restBytes.data()),
-                                       restBytes.size());
+  const auto [dat, users] =
+      SplitInput(reinterpret_cast<const uint8_t*>(restBytes.data()), restBytes.size());
   DoorHarness h;
   h.WriteFile("PCBOARD.SYS", record);
   h.WriteFile("PCBOARD.DAT", WithUserFileOnLine29(dat));
   h.WriteFile("USERS", users);
   door.dropFilePath = "PCBOARD.SYS";
-  const bool ended = h.Run(ReadPcboardSys);
+  const bool ended = h.RunTrapped(ReadPcboardSys);
   CheckReaderEnd(h, ended, {53, 62, 63, 6}, door.connectSpeed.empty());
   return 0;
 }

@@ -2,8 +2,8 @@
 // name on line 1 is kept inside the scratch directory.
 #include "bulletin/top_ten.h"
 #include "frame/door_state.h"
-#include "frame/timer.h"
-#include "platform/events.h"
+#include "frame/error_report.h"
+#include "platform/errors.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/fuzz_target.h"
 #include "tests/support/door_harness.h"

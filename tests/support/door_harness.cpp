@@ -7,11 +7,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "frame/error_report.h"
 #include "game/zelkvon.h"
 #include "platform/command_line.h"
-#include "platform/console.h"
-#include "platform/events.h"
+#include "platform/errors.h"
 #include "platform/files.h"
+#include "runtime/console.h"
+#include "runtime/host.h"
+#include "runtime/reset.h"
 
 namespace fs = std::filesystem;
 
@@ -37,10 +40,16 @@ DoorHarness::~DoorHarness() {
 bool DoorHarness::Run(const std::function<void()>& body) {
   try {
     body();
-  } catch (const ProgramEnded&) {
+  } catch (const ProgramEnded& end) {
+    ReportUnreportedError(end);
     return true;
   }
   return false;
+}
+
+bool DoorHarness::RunTrapped(const std::function<void()>& body) {
+  ErrorTrap(OnError);
+  return Run(body);
 }
 
 bool DoorHarness::RunDoor(const std::string& commandLine) {
@@ -78,7 +87,9 @@ DoorHarness& DoorHarness::Then(std::function<void()> call) {
   return *this;
 }
 
-std::string DoorHarness::Path(std::string_view name) const { return dir_ + "/" + std::string(name); }
+std::string DoorHarness::Path(std::string_view name) const {
+  return dir_ + "/" + std::string(name);
+}
 
 void DoorHarness::WriteFile(std::string_view name, std::string_view content) const {
   std::ofstream out(Path(name), std::ios::binary);
@@ -95,17 +106,32 @@ std::string DoorHarness::ReadFile(std::string_view name) const {
 bool DoorHarness::Exists(std::string_view name) const { return fs::exists(Path(name)); }
 
 std::vector<std::string> DoorHarness::DoorSysLines() {
-  return {"COM1:",        "2400",        "8",           "3",           "19200",
-          "Y",            "N",           "Y",           "N",           "JOHN SMITH",
-          "SPRINGFIELD",  "555-1234",    "555-5678",    "SECRET",      "110",
-          "42",           "12/21/94",    "3600",        "60",          "GR",
-          "24",           "N",           "1,2,3",       "1",           "12/31/99",
-          "17",           "Z",           "5",           "9",           "120.5",
-          "1024",         "01/01/70",    "C:\\BBS",     "C:\\BBS\\GEN", "SYSOP BOB",
-          "JOHNNY",       "00:00",       "Y",           "N",           "N",
-          "7",            "0",           "12/20/94",    "13:55",       "10:00",
-          "9999",         "2",           "300",         "4500",        "A good caller",
-          "3",            "0"};
+  return {"COM1:",       "2400",
+          "8",           "3",
+          "19200",       "Y",
+          "N",           "Y",
+          "N",           "JOHN SMITH",
+          "SPRINGFIELD", "555-1234",
+          "555-5678",    "SECRET",
+          "110",         "42",
+          "12/21/94",    "3600",
+          "60",          "GR",
+          "24",          "N",
+          "1,2,3",       "1",
+          "12/31/99",    "17",
+          "Z",           "5",
+          "9",           "120.5",
+          "1024",        "01/01/70",
+          "C:\\BBS",     "C:\\BBS\\GEN",
+          "SYSOP BOB",   "JOHNNY",
+          "00:00",       "Y",
+          "N",           "N",
+          "7",           "0",
+          "12/20/94",    "13:55",
+          "10:00",       "9999",
+          "2",           "300",
+          "4500",        "A good caller",
+          "3",           "0"};
 }
 
 std::string DoorHarness::JoinLines(const std::vector<std::string>& lines) {
@@ -115,8 +141,8 @@ std::string DoorHarness::JoinLines(const std::vector<std::string>& lines) {
 }
 
 std::string DoorHarness::WriteConfig(std::string_view dropFile, std::string_view board) {
-  WriteFile("ZELKVON.CFG", std::string(dropFile) + "\r\n" + std::string(board) +
-                               "\r\nSam\r\nSysop\r\n");
+  WriteFile("ZELKVON.CFG",
+            std::string(dropFile) + "\r\n" + std::string(board) + "\r\nSam\r\nSysop\r\n");
   return Path("ZELKVON.CFG");
 }
 

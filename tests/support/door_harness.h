@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "frame/door_state.h"
-#include "platform/screen.h"
-#include "platform/test_doubles.h"
+#include "term/screen.h"
+#include "tests/support/test_doubles.h"
 
 class DoorHarness {
  public:
@@ -20,6 +20,9 @@ class DoorHarness {
 
   // Runs `body` until it returns or the program ends; true when it ended.
   bool Run(const std::function<void()>& body);
+  // Run with the door's error trap armed as start-up arms it, for a unit
+  // (a drop-file reader) that start-up calls after arming it.
+  bool RunTrapped(const std::function<void()>& body);
   // Starts the whole door with this command line.
   bool RunDoor(const std::string& commandLine);
 

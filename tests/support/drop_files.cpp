@@ -25,24 +25,24 @@ int Int16At(const std::string& bytes, size_t offset) {
 
 std::string PcboardRecord() {
   std::string r(128, '\xA5');
-  PutText(r, 0, 2, "-1");   // display on
-  PutText(r, 2, 2, " 0");   // printer off
-  PutText(r, 4, 2, "-1");   // page bell on
-  PutText(r, 6, 2, " 0");   // alarm off
-  PutText(r, 8, 1, " ");    // no sysop request
-  PutText(r, 9, 2, "-1");   // error-correcting
-  PutText(r, 11, 1, "Y");   // graphics
-  PutText(r, 12, 1, "A");   // node chat status
+  PutText(r, 0, 2, "-1");  // display on
+  PutText(r, 2, 2, " 0");  // printer off
+  PutText(r, 4, 2, "-1");  // page bell on
+  PutText(r, 6, 2, " 0");  // alarm off
+  PutText(r, 8, 1, " ");   // no sysop request
+  PutText(r, 9, 2, "-1");  // error-correcting
+  PutText(r, 11, 1, "Y");  // graphics
+  PutText(r, 12, 1, "A");  // node chat status
   PutText(r, 13, 5, "19200");
   PutText(r, 18, 5, "2400");
-  PutInt16(r, 23, 2);       // user record
+  PutInt16(r, 23, 2);  // user record
   PutText(r, 25, 15, "JOHN");
   PutText(r, 40, 12, "SECRET");
   PutInt16(r, 52, 13 * 60 + 55);
-  PutInt16(r, 54, 5);       // minutes used
+  PutInt16(r, 54, 5);  // minutes used
   PutText(r, 56, 5, "13:55");
-  PutInt16(r, 61, 65);      // time allowed
-  r[65] = '\x07';           // conference
+  PutInt16(r, 61, 65);  // time allowed
+  r[65] = '\x07';       // conference
   PutText(r, 84, 25, "JOHN SMITH");
   PutInt16(r, 109, 60);     // minutes left
   r[111] = '\x03';          // node
@@ -92,42 +92,101 @@ void WritePcboard(const DoorHarness& h, const std::string& record, const std::st
 }
 
 std::vector<std::string> CallinfoLines() {
-  return {"JOHN SMITH", "0",        "SPRINGFIELD", "110",      "60",   "COLOR",
-          "SECRET",     "17",       "5",           "13:56",    "13:55", " conf 1 ",
-          " 2",         " 1024",    " 120.5",      "line 16",  "555-1234", "12/21/94",
-          "N",          "Z",        "12/20/94",    " 42",      "24",   "line 24",
-          "5",          "9",        "line 27",     "REMOTE",   "COM1", "line 30"};
+  return {"JOHN SMITH", "0",     "SPRINGFIELD", "110",     "60",       "COLOR",
+          "SECRET",     "17",    "5",           "13:56",   "13:55",    " conf 1 ",
+          " 2",         " 1024", " 120.5",      "line 16", "555-1234", "12/21/94",
+          "N",          "Z",     "12/20/94",    " 42",     "24",       "line 24",
+          "5",          "9",     "line 27",     "REMOTE",  "COM1",     "line 30"};
 }
 
 std::vector<std::string> DorinfoLines() {
-  return {" Test Board ", "SAM",   "SYSOP",       "COM1", "2400 BAUD,N,8,1", " 0",
-          "JOHN",         "SMITH", "SPRINGFIELD", "1",    "110",             "60"};
+  return {" Test Board ", "SAM", "SYSOP", "COM1", "2400 BAUD,N,8,1", " 0", "JOHN", "SMITH",
+          "SPRINGFIELD",  "1",   "110",   "60"};
 }
 
 std::string ReaderFields() {
   std::ostringstream out;
   out.precision(17);
 #define FIELD(name) out << #name "=" << door.name << "\n"
-  FIELD(connectSpeed); FIELD(lockedSpeed); FIELD(bbsName); FIELD(alarmOn); FIELD(userCity);
-  FIELD(comPort); FIELD(screenOn); FIELD(totalDownloads); FIELD(errorCorrected);
-  FIELD(expertMode); FIELD(expirationDate); FIELD(homePhone); FIELD(lastDateCalled);
-  FIELD(lastScanDate); FIELD(securityLevel); FIELD(localMode); FIELD(callTime);
-  FIELD(callTimeMinutes); FIELD(graphicsOn); FIELD(userName); FIELD(recordLocking);
-  FIELD(nodeNumber); FIELD(userPassword); FIELD(pageBellOn); FIELD(screenLength);
-  FIELD(printerOn); FIELD(sysopFirstName); FIELD(sysopLastName); FIELD(timesOn);
-  FIELD(minutesThisCall); FIELD(totalUploads); FIELD(userComment); FIELD(userRecordNumber);
-  FIELD(dataPhone); FIELD(nodeChatStatus); FIELD(pcbDatPath); FIELD(usersFilePath);
-  FIELD(userFirstName); FIELD(sysopFlag); FIELD(dailyDownloadMaxK); FIELD(defaultProtocol);
-  FIELD(filesToday); FIELD(dailyDownloadK); FIELD(callinfoLine12); FIELD(callinfoLine16);
-  FIELD(callinfoLine18); FIELD(callinfoLine24); FIELD(callinfoLine27); FIELD(callinfoLine30);
-  FIELD(portText); FIELD(graphicsMode); FIELD(minutesLeft); FIELD(recordLockingText);
-  FIELD(dorinfoBaudText); FIELD(userLastName); FIELD(pcboardRead); FIELD(callinfoRead);
-  FIELD(dorinfoRead); FIELD(doorSysRead); FIELD(baudText); FIELD(parity);
-  FIELD(secondsLeftText); FIELD(conferenceText); FIELD(exitConference); FIELD(birthDate);
-  FIELD(mainDirectory); FIELD(genDirectory); FIELD(bbsSysopName); FIELD(aliasName);
-  FIELD(eventTime); FIELD(ansiNgText); FIELD(defaultColor); FIELD(timeCredits);
-  FIELD(lastCallTime); FIELD(maxDailyFiles); FIELD(doorsOpened); FIELD(messagesLeft);
-  FIELD(totalKUploaded); FIELD(totalKDownloaded);
+  FIELD(connectSpeed);
+  FIELD(lockedSpeed);
+  FIELD(bbsName);
+  FIELD(alarmOn);
+  FIELD(userCity);
+  FIELD(comPort);
+  FIELD(screenOn);
+  FIELD(totalDownloads);
+  FIELD(errorCorrected);
+  FIELD(expertMode);
+  FIELD(expirationDate);
+  FIELD(homePhone);
+  FIELD(lastDateCalled);
+  FIELD(lastScanDate);
+  FIELD(securityLevel);
+  FIELD(localMode);
+  FIELD(callTime);
+  FIELD(callTimeMinutes);
+  FIELD(graphicsOn);
+  FIELD(userName);
+  FIELD(recordLocking);
+  FIELD(nodeNumber);
+  FIELD(userPassword);
+  FIELD(pageBellOn);
+  FIELD(screenLength);
+  FIELD(printerOn);
+  FIELD(sysopFirstName);
+  FIELD(sysopLastName);
+  FIELD(timesOn);
+  FIELD(minutesThisCall);
+  FIELD(totalUploads);
+  FIELD(userComment);
+  FIELD(userRecordNumber);
+  FIELD(dataPhone);
+  FIELD(nodeChatStatus);
+  FIELD(pcbDatPath);
+  FIELD(usersFilePath);
+  FIELD(userFirstName);
+  FIELD(sysopFlag);
+  FIELD(dailyDownloadMaxK);
+  FIELD(defaultProtocol);
+  FIELD(filesToday);
+  FIELD(dailyDownloadK);
+  FIELD(callinfoLine12);
+  FIELD(callinfoLine16);
+  FIELD(callinfoLine18);
+  FIELD(callinfoLine24);
+  FIELD(callinfoLine27);
+  FIELD(callinfoLine30);
+  FIELD(portText);
+  FIELD(graphicsMode);
+  FIELD(minutesLeft);
+  FIELD(recordLockingText);
+  FIELD(dorinfoBaudText);
+  FIELD(userLastName);
+  FIELD(pcboardRead);
+  FIELD(callinfoRead);
+  FIELD(dorinfoRead);
+  FIELD(doorSysRead);
+  FIELD(baudText);
+  FIELD(parity);
+  FIELD(secondsLeftText);
+  FIELD(conferenceText);
+  FIELD(exitConference);
+  FIELD(birthDate);
+  FIELD(mainDirectory);
+  FIELD(genDirectory);
+  FIELD(bbsSysopName);
+  FIELD(aliasName);
+  FIELD(eventTime);
+  FIELD(ansiNgText);
+  FIELD(defaultColor);
+  FIELD(timeCredits);
+  FIELD(lastCallTime);
+  FIELD(maxDailyFiles);
+  FIELD(doorsOpened);
+  FIELD(messagesLeft);
+  FIELD(totalKUploaded);
+  FIELD(totalKDownloaded);
 #undef FIELD
   out << "pcboardRecord=" << std::string(door.pcboardRecord.begin(), door.pcboardRecord.end())
       << "\nusersRecord=" << std::string(door.usersRecord.begin(), door.usersRecord.end()) << "\n";

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "platform/ansi.h"
+#include "term/ansi.h"
 
 namespace fs = std::filesystem;
 

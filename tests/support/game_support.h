@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/screen.h"
+#include "term/screen.h"
 #include "tests/support/door_harness.h"
 
 // Copies ZELKVON.ANS, ZELKVON.ASC, INST.ANS and INST.ASC into the door's directory.

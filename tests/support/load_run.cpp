@@ -13,8 +13,8 @@
 #include <random>
 #include <sstream>
 
-#include "platform/ansi.h"
-#include "platform/screen.h"
+#include "term/ansi.h"
+#include "term/screen.h"
 #include "tests/support/pty_door.h"
 #include "tests/support/text.h"
 
@@ -35,13 +35,33 @@ std::string ReadText(const fs::path& path) {
   return text.str();
 }
 
-
 std::vector<std::string> DoorSys(int node, const std::string& name) {
-  return {"COM1:", "2400", "8", std::to_string(node), "19200", "N", "N", "N", "N", name,
-          "LOADVILLE", "555-0000", "555-0001", "PW" + std::to_string(node), "50", "3",
-          "12-21-94", "3600", "60", "GR", "24", "N", "1", "1", "12-31-99", std::to_string(node),
-          "Z", "0", "0", "0", "1024", "01-01-70", "", "", "SYSOP", name, "00:00", "N", "N", "N",
-          "7", "0", "12-20-94", "00:00", "00:00", "9999", "0", "0", "0", "", "0", "0"};
+  return {"COM1:",     "2400",
+          "8",         std::to_string(node),
+          "19200",     "N",
+          "N",         "N",
+          "N",         name,
+          "LOADVILLE", "555-0000",
+          "555-0001",  "PW" + std::to_string(node),
+          "50",        "3",
+          "12-21-94",  "3600",
+          "60",        "GR",
+          "24",        "N",
+          "1",         "1",
+          "12-31-99",  std::to_string(node),
+          "Z",         "0",
+          "0",         "0",
+          "1024",      "01-01-70",
+          "",          "",
+          "SYSOP",     name,
+          "00:00",     "N",
+          "N",         "N",
+          "7",         "0",
+          "12-20-94",  "00:00",
+          "00:00",     "9999",
+          "0",         "0",
+          "0",         "",
+          "0",         "0"};
 }
 
 double CpuSeconds(pid_t pid) {
@@ -130,8 +150,7 @@ struct Caller {
           state = State::kDone;
         }
         break;
-      case State::kDone:
-        break;
+      case State::kDone: break;
     }
   }
 };
@@ -183,7 +202,8 @@ LoadResult RunLoad(const LoadOptions& options) {
                      [](const Caller& c) { return c.state != Caller::State::kAtMenu; })) {
     pump(0.05);
   }
-  if (Now() - start >= options.limitSeconds) result.problems.push_back("not every door reached its menu");
+  if (Now() - start >= options.limitSeconds)
+    result.problems.push_back("not every door reached its menu");
   double cpuBefore = 0;
   for (Caller& c : callers) cpuBefore += CpuSeconds(c.door->pid());
   const double idleStart = Now();

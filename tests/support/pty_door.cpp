@@ -85,7 +85,7 @@ PtyDoor::PtyDoor(Options options) : options_(std::move(options)) {
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
     setsid();
-    std::string terminal = options_.sysopTerminal ? sysopSlave
+    std::string terminal = options_.sysopTerminal          ? sysopSlave
                            : options_.line == Line::kStdio ? lineSlave
                                                            : "/dev/null";
     const int fd = open(terminal.c_str(), O_RDWR);

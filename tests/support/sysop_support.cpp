@@ -56,8 +56,7 @@ void SysopTerminal::Feed(std::string_view bytes) {
           params_.push_back(ch);
         }
         continue;
-      case State::kText:
-        break;
+      case State::kText: break;
     }
     if (utf8Left_ > 0) {
       utf8_.push_back(ch);

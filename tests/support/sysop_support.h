@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/screen.h"
+#include "term/screen.h"
 #include "tests/support/door_harness.h"
 
 // The identity the game gives the door before it starts it.

@@ -1,0 +1,40 @@
+#include "frame/error_report.h"
+
+#include "frame/convert.h"
+#include "frame/door_state.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "runtime/clock.h"
+#include "runtime/console.h"
+#include "runtime/waits.h"
+
+namespace {
+constexpr const char* kErrorLog = "JAMBIK.ERR";
+}  // namespace
+
+void OnError(int number, int line) { ErrorReport(number, line); }
+
+void ErrorReport(int errorNumber, int lineNumber) {
+  if (lineNumber >= 10 && lineNumber <= 70 && lineNumber % 10 == 0) {
+    door.localMode = 1;
+    door.screenOn = -1;
+  }
+  const std::string message = RuntimeErrorMessage(errorNumber);
+  LocalPrint("", true);
+  LocalPrint(message, true);
+  WaitSeconds(2);
+  AppendToLog("Jambik: ERROR # " + NumberItem(errorNumber) + " in Line" + NumberItem(lineNumber) +
+              LogStamp());
+  // Nothing half-written survives: outputs still open are dropped.
+  FileAbandonAll();
+  EndProgram();
+}
+
+void AppendToLog(const std::string& line) {
+  const int file = FreeFile();
+  FileOpen(file, kErrorLog, FileMode::kAppend);
+  FilePrintLine(file, line);
+  FileClose(file);
+}
+
+std::string LogStamp() { return " ON " + DateText() + " AT " + TimeText(); }

@@ -1,0 +1,79 @@
+#include "platform/errors.h"
+
+namespace {
+ErrorHandler errorHandler = nullptr;
+bool inErrorHandler = false;
+int lastError = 0;
+}  // namespace
+
+[[noreturn]] void EndProgram() { throw ProgramEnded{}; }
+
+void ErrorTrap(ErrorHandler handler) {
+  errorHandler = handler;
+  inErrorHandler = false;
+}
+
+[[noreturn]] void RaiseError(int number, int line) {
+  lastError = number;
+  if (errorHandler && !inErrorHandler) {
+    inErrorHandler = true;
+    errorHandler(number, line);
+    EndProgram();
+  }
+  // The error report itself failed: whoever catches the end says so.
+  throw ProgramEnded{true, number};
+}
+
+int LastError() { return lastError; }
+
+void ResetErrorTrap() {
+  errorHandler = nullptr;
+  inErrorHandler = false;
+  lastError = 0;
+}
+
+namespace {
+struct ErrorMessage {
+  int number;
+  const char* text;
+};
+
+constexpr ErrorMessage kMessages[] = {
+    {kNextWithoutFor, "NEXT without FOR"},
+    {kSyntaxError, "Syntax Error"},
+    {kReturnWithoutGosub, "RETURN without GOSUB"},
+    {kOutOfData, "Out of DATA"},
+    {kIllegalFunctionCall, "Illegal Function Call"},
+    {kOverflow, "Overflow"},
+    {kOutOfMemory, "Out of Memory"},
+    {kSubscriptOutOfRange, "Subscript out of range"},
+    {kDuplicateDefinition, "Duplicate Definition"},
+    {kDivisionByZero, "Division by Zero"},
+    {kOutOfStringSpace, "Out of String Space"},
+    {kDeviceTimeout, "Device Timeout"},
+    {kForWithoutNext, "FOR without NEXT"},
+    {kWhileWithoutWend, "WHILE without WEND"},
+    {kWendWithoutWhile, "WEND without WHILE"},
+    {kFieldOverflow, "FIELD overflow"},
+    {kBadFileNumber, "Bad File Number"},
+    {kFileNotFound, "File not found"},
+    {kBadFileMode, "Bad File Mode"},
+    {kFileAlreadyOpen, "File already OPEN"},
+    {kDeviceIoError, "Device I/O Error"},
+    {kFileAlreadyExists, "File Already Exists"},
+    {kInputPastEnd, "Input Past End"},
+    {kBadRecordNumber, "Bad record number"},
+    {kBadFileName, "Bad file name"},
+    {kDeviceUnavailable, "Device unavailable"},
+    {kPermissionDenied, "Permission denied"},
+    {kPathFileAccessError, "Path/File access error"},
+    {kPathNotFound, "Path not found"},
+};
+}  // namespace
+
+const char* RuntimeErrorMessage(int number) {
+  for (const ErrorMessage& m : kMessages) {
+    if (m.number == number) return m.text;
+  }
+  return "Undefined error";
+}

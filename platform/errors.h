@@ -1,0 +1,59 @@
+// The run-time error trap, at the bottom of the door: every layer may raise
+// an error, and the trap calls nothing above it. The numbers and messages
+// are the run-time's own, as the error log records them.
+#pragma once
+
+// Thrown by EndProgram; only main and the test harness catch it. An error
+// that no handler could report travels in it, so the catcher shows it.
+struct ProgramEnded {
+  bool errorUnreported = false;
+  int error = 0;
+};
+[[noreturn]] void EndProgram();
+
+// The run-time error numbers; RuntimeErrorMessage gives their messages.
+inline constexpr int kNextWithoutFor = 1;
+inline constexpr int kSyntaxError = 2;
+inline constexpr int kReturnWithoutGosub = 3;
+inline constexpr int kOutOfData = 4;
+inline constexpr int kIllegalFunctionCall = 5;
+inline constexpr int kOverflow = 6;
+inline constexpr int kOutOfMemory = 7;
+inline constexpr int kSubscriptOutOfRange = 9;
+inline constexpr int kDuplicateDefinition = 10;
+inline constexpr int kDivisionByZero = 11;
+inline constexpr int kOutOfStringSpace = 14;
+inline constexpr int kDeviceTimeout = 24;
+inline constexpr int kForWithoutNext = 26;
+inline constexpr int kWhileWithoutWend = 29;
+inline constexpr int kWendWithoutWhile = 30;
+inline constexpr int kFieldOverflow = 50;
+inline constexpr int kBadFileNumber = 52;
+inline constexpr int kFileNotFound = 53;
+inline constexpr int kBadFileMode = 54;
+inline constexpr int kFileAlreadyOpen = 55;
+inline constexpr int kDeviceIoError = 57;
+inline constexpr int kFileAlreadyExists = 58;
+inline constexpr int kInputPastEnd = 62;
+inline constexpr int kBadRecordNumber = 63;
+inline constexpr int kBadFileName = 64;
+// Every file number is in use; the run-time has no message for it.
+inline constexpr int kTooManyFiles = 67;
+inline constexpr int kDeviceUnavailable = 68;
+inline constexpr int kPermissionDenied = 70;
+inline constexpr int kPathFileAccessError = 75;
+inline constexpr int kPathNotFound = 76;
+
+using ErrorHandler = void (*)(int number, int line);
+
+// A run-time error goes to the installed trap at once. An error raised
+// while the trap's own handler runs cannot be trapped again: it ends the
+// program as unreported, so a failing error report never loops.
+void ErrorTrap(ErrorHandler handler);
+[[noreturn]] void RaiseError(int number, int line = 0);
+// The number of the last run-time error, 0 when there was none.
+int LastError();
+// The run-time's message for an error number ("Undefined error" when unknown).
+const char* RuntimeErrorMessage(int number);
+// Back to no handler and no error.
+void ResetErrorTrap();

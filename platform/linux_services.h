@@ -1,0 +1,131 @@
+// The Linux services: the wall clock, the caller's line on a serial device,
+// a pseudo-terminal or the door's own standard input and output, the
+// sysop's terminal, the user's shell, and a waiter that sleeps in poll.
+#pragma once
+
+#include <termios.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/modem_watch.h"
+#include "platform/services.h"
+
+class LinuxClock : public Clock {
+ public:
+  LocalTime Now() override;
+  double Monotonic() override;
+};
+
+// COM1-COM4 are /dev/ttyS0-3 unless ZELKVON_COMn names another device;
+// the value "stdio" makes standard input and output the caller's line.
+class LinuxSerialPort : public SerialPort {
+ public:
+  LinuxSerialPort() : LinuxSerialPort(SystemModemLines()) {}
+  explicit LinuxSerialPort(ModemLines& lines) : lines_(lines) {}
+  ~LinuxSerialPort() override;
+  bool Open(int port, int dataBits, int parity, long rate, int flow) override;
+  void Close() override;
+  void Flush() override;
+  int Waiting() override;
+  int Read() override;
+  bool CarrierLost() override;
+  bool Write(std::string_view bytes) override;
+
+  // True when ZELKVON_COMn says "stdio" for this port.
+  static bool UsesStdio(int port);
+  int InputFd() const { return open_ ? inFd_ : -1; }
+  // DCD can be read but no change of it wakes a poll: the waiter must look
+  // at it every tenth of a second.
+  bool NeedsCarrierLook() const { return open_ && modemLines_ && !(watch_ && watch_->Watching()); }
+  // Readable when the modem lines changed (-1 without a watch); poll it
+  // beside InputFd and pass what it saw to Polled.
+  int WakeFd() const { return open_ && watch_ ? watch_->WakeFd() : -1; }
+  bool IsOpen() const { return open_; }
+  // What a poll of InputFd (and WakeFd) saw. It stands until the door
+  // next spends time without such a poll, so the input loop's turns after
+  // it need not ask the line again.
+  void Polled(short lineEvents, short wakeEvents);
+  // Time passed without a poll of the line: what it last saw is stale.
+  void Unpolled() { known_ = false; }
+  // Gives the line back as it was found, at the end of the program.
+  void Release();
+
+ private:
+  void Fill();
+  bool ReadChunk();
+  void MarkLost() { lost_ = true; }
+  void Restore();
+
+  ModemLines& lines_;
+  std::unique_ptr<ModemWatch> watch_;
+  // A poll of the line told whether input waits (readable_) and the line
+  // stands, and nothing since made that stale.
+  bool known_ = false;
+  bool readable_ = false;
+  int inFd_ = -1;
+  int outFd_ = -1;
+  bool open_ = false;
+  bool stdio_ = false;
+  std::string path_;  // the device, so a reopen of it keeps the line held
+  bool saved_ = false;
+  termios savedTermios_{};
+  bool modemLines_ = false;
+  bool lost_ = false;
+  std::string buffer_;  // received bytes not yet read; kept across a reopen
+  size_t head_ = 0;
+};
+
+// The sysop's terminal on standard input and output, when both are
+// terminals and not the caller's line; headless otherwise.
+class LinuxConsole : public Console {
+ public:
+  explicit LinuxConsole(bool attach);
+  ~LinuxConsole() override;
+  void PollKeys(std::vector<PcKey>& out) override;
+  void Refresh(const Screen& screen) override;
+  void Suspend() override;
+  void Resume() override;
+
+  bool Attached() const { return attached_; }
+  int InputFd() const { return attached_ ? 0 : -1; }
+  // Puts the terminal back as it was found.
+  void Detach();
+
+ private:
+  void EnterRaw();
+  void Send(const std::string& bytes);
+
+  bool attached_ = false;
+  bool raw_ = false;
+  termios saved_{};
+  Screen shown_;
+  bool haveShown_ = false;
+  int bellsShown_ = 0;
+  KeyDecoder decoder_;
+};
+
+class LinuxShell : public Shell {
+ public:
+  LinuxShell(LinuxConsole& console, LinuxSerialPort& port) : console_(console), port_(port) {}
+  void Run() override;
+
+ private:
+  LinuxConsole& console_;
+  LinuxSerialPort& port_;
+};
+
+class LinuxWaiter : public Waiter {
+ public:
+  LinuxWaiter(Clock& clock, LinuxConsole& console, LinuxSerialPort& port)
+      : clock_(clock), console_(console), port_(port) {}
+  void WaitForInput(double seconds) override;
+  void Sleep(double seconds) override;
+  // How long one poll of WaitForInput(seconds) may block.
+  double PollSeconds(double seconds) const;
+
+ private:
+  Clock& clock_;
+  LinuxConsole& console_;
+  LinuxSerialPort& port_;
+};

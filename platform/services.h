@@ -1,0 +1,76 @@
+// The services the door takes from its machine, each behind a narrow
+// interface with a Linux implementation and a test double. The door never
+// talks to these objects directly: the run-time procedures do (runtime/),
+// so a test can swap every one of them.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "term/keys.h"
+#include "term/screen.h"
+
+struct LocalTime {
+  int year = 2000;
+  int month = 1;
+  int day = 1;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  double fraction = 0;  // of the current second
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual LocalTime Now() = 0;
+  // Seconds that only ever grow; the timer event is scheduled on them.
+  virtual double Monotonic() = 0;
+};
+
+// The caller's line. Received bytes are kept in a buffer between calls.
+class SerialPort {
+ public:
+  virtual ~SerialPort() = default;
+  // port 1-4; false when the device cannot be opened.
+  virtual bool Open(int port, int dataBits, int parity, long rate, int flow) = 0;
+  virtual void Close() = 0;
+  virtual void Flush() = 0;
+  // Number of received bytes waiting (takes in what the line has).
+  virtual int Waiting() = 0;
+  // The next received byte, or -1 when none waits.
+  virtual int Read() = 0;
+  virtual bool CarrierLost() = 0;
+  // Sends the bytes in order; false when the carrier went during the write.
+  virtual bool Write(std::string_view bytes) = 0;
+};
+
+// The sysop's terminal: keys in, the local screen out.
+class Console {
+ public:
+  virtual ~Console() = default;
+  // Keys typed since the last poll; never blocks for long.
+  virtual void PollKeys(std::vector<PcKey>& out) = 0;
+  // Shows the screen (nothing when there is no terminal).
+  virtual void Refresh(const Screen& screen) = 0;
+  // The terminal in its normal mode for a shell, and back.
+  virtual void Suspend() = 0;
+  virtual void Resume() = 0;
+};
+
+class Shell {
+ public:
+  virtual ~Shell() = default;
+  // Runs the user's interactive shell on the local terminal until it exits.
+  virtual void Run() = 0;
+};
+
+class Waiter {
+ public:
+  virtual ~Waiter() = default;
+  // Blocks at most `seconds`, returning early when a caller byte, a local
+  // key or a hang-up signal arrives.
+  virtual void WaitForInput(double seconds) = 0;
+  // Blocks `seconds`; only a hang-up signal ends it early.
+  virtual void Sleep(double seconds) = 0;
+};

@@ -1,0 +1,44 @@
+#include "runtime/console.h"
+
+#include "runtime/host.h"
+#include "term/ansi.h"
+
+namespace {
+Screen screen;
+AnsiPainter painter;
+}  // namespace
+
+Screen& LocalScreen() { return screen; }
+
+void LocalColor(int fg, int bg) { screen.SetColors(fg, bg); }
+
+void LocalLocate(int row, int col) { screen.Locate(row, col); }
+
+void LocalCursor(bool visible) { screen.ShowCursor(visible); }
+
+void LocalPrint(std::string_view text, bool newline) {
+  screen.Print(text);
+  if (newline) screen.NewLine();
+}
+
+void LocalCls() { screen.ClearWindow(); }
+
+void LocalWindow(int top, int bottom) { screen.SetWindow(top, bottom); }
+
+void LocalBell() { screen.Bell(); }
+
+void ConsoleWrite(std::string_view bytes) { painter.Write(screen, bytes); }
+
+void RunShell() {
+  RefreshConsole();
+  if (Shell* shell = CurrentHost().shell) shell->Run();
+}
+
+void RefreshConsole() {
+  if (Console* console = CurrentHost().console) console->Refresh(screen);
+}
+
+void ResetConsole() {
+  screen = Screen{};
+  painter.Reset();
+}
