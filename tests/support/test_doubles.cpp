@@ -71,6 +71,7 @@ void FakeConsole::PollKeys(std::vector<PcKey>& out) {
 }
 
 void ScriptWaiter::WaitForInput(double seconds) {
+  if (beforeWait) beforeWait();
   ++waits;
   seconds = std::clamp(seconds, 0.0, 3600.0);
   if (script.empty()) {
@@ -100,6 +101,7 @@ void ScriptWaiter::WaitForInput(double seconds) {
 }
 
 void ScriptWaiter::Sleep(double seconds) {
+  if (beforeWait) beforeWait();
   slept += seconds;
   clock_.Advance(seconds);
 }

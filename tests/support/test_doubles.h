@@ -99,6 +99,8 @@ class ScriptWaiter : public Waiter {
   std::deque<ScriptStep> script;
   int waits = 0;
   double slept = 0;
+  // Called as every wait begins, before the script moves on.
+  std::function<void()> beforeWait;
 
  private:
   FakeClock& clock_;
