@@ -151,14 +151,12 @@ void LinuxSerialPort::Release() {
 void LinuxSerialPort::Polled(short lineEvents, short wakeEvents) {
   if (!open_) return;
   if ((wakeEvents & POLLIN) && watch_) watch_->Drain();
-  if (lineEvents & POLLIN) {
-    readable_ = true;
-  } else if (lineEvents & (POLLHUP | POLLERR | POLLNVAL)) {
-    MarkLost();
-  } else {
-    readable_ = false;
-  }
   known_ = true;
+  readable_ = lineEvents & POLLIN;
+  if (lineEvents & (POLLHUP | POLLERR | POLLNVAL)) {
+    Fill();  // keep what arrived before the hang-up
+    MarkLost();
+  }
 }
 
 // One read of what the line holds; false when nothing more can come now.
