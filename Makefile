@@ -1,43 +1,62 @@
-# Thin wrapper over CMake: `make` builds build/zelkvon, `make test` runs every test,
-# `make play` starts a game for a local caller on the bundled demo door.
-BUILD    ?= build
-SANBUILD ?= build-san
-JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
-PREFIX   ?= /usr/local/lib/zelkvon
+# Thin wrapper over CMake: `make` builds build/zelkvon, `make check` runs the
+# tests, `make test` everything CI runs, `make play` starts a game for a
+# local caller on the bundled demo door.
+BUILD      ?= build
+SANBUILD   ?= build-san
+CLANGBUILD ?= build-clang
+JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX     ?= /usr/local/lib/zelkvon
+# Warnings as errors: off for a sysop's build, on for the tests' own builds.
+WERROR     ?= OFF
 
-.PHONY: all deps test check sanitize fuzz play install bench clean
+.PHONY: all deps configure test check sanitize clang fuzz play install bench clean
 
-all: deps
-	@cmake -S . -B $(BUILD) >/dev/null
+all: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 deps:
 	@tools/check-deps
 
-# The fast run: every test against the normal build.
+configure: deps
+	@cmake -S . -B $(BUILD) -DZELKVON_WERROR=$(WERROR)
+
+# The fast run: the in-process tests first, then the end-to-end ones.
 check: all
-	@cd $(BUILD) && ctest -j $(JOBS) --output-on-failure
+	@tools/run-tests $(BUILD)
 
 # The same tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize: deps
-	@cmake -S . -B $(SANBUILD) -DZELKVON_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
+	@cmake -S . -B $(SANBUILD) -DZELKVON_SANITIZE=ON -DZELKVON_WERROR=ON -DCMAKE_BUILD_TYPE=Debug
 	@cmake --build $(SANBUILD) -j $(JOBS)
-	@cd $(SANBUILD) && ctest -j $(JOBS) --output-on-failure
+	@tools/run-tests $(SANBUILD)
+
+# The same tests built by clang.
+clang:
+	@tools/check-deps clang
+	@cmake -S . -B $(CLANGBUILD) -DCMAKE_CXX_COMPILER=clang++ -DZELKVON_WERROR=ON
+	@cmake --build $(CLANGBUILD) -j $(JOBS)
+	@tools/run-tests $(CLANGBUILD)
 
 # Every fuzz target for a bounded time (FUZZ_SECONDS each), from the committed corpus.
-fuzz: deps
+fuzz:
+	@tools/check-deps clang
 	@tools/fuzz
 
-test: check sanitize fuzz
+# What CI runs: every build's tests and the fuzz targets, then one summary line.
+test:
+	@tools/test-all
 
-play: all
+# Only the door: no tests, no benchmarks.
+play: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target zelkvon
 	@tools/play $(BUILD)/zelkvon
 
 install: all
 	@cmake --install $(BUILD) --prefix $(PREFIX) --strip
 
-bench: all
+bench: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target zelkvon door_bench spin_door load_bench
 	@bench/run-all $(BUILD)/zelkvon
 
 clean:
-	rm -rf $(BUILD) $(SANBUILD) build-fuzz play
+	rm -rf $(BUILD) $(SANBUILD) $(CLANGBUILD) build-fuzz play

@@ -11,6 +11,7 @@
 #include "runtime/events.h"
 #include "runtime/port.h"
 #include "runtime/waits.h"
+#include "term/pc_colors.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ void ShowFile(std::string& fileName) {
   fileName = Trim(fileName);
   if (!FileExists(fileName)) {
     Output(1);
-    Display("File not found!", 12, 0, 0, 1, 0, 0, 1, 1, 0);
+    Display("File not found!", pc::kLightRed, pc::kBlack, 0, 1, 0, 0, 1, 1, 0);
     WaitSeconds(2);
     return;
   }
@@ -82,7 +83,7 @@ void ShowFile(std::string& fileName) {
       ShowEscapeLine(line, page, openEnd);
     } else {
       openEnd.valid = false;
-      Display(line, 15, 0, 0, 0, door.curRow, door.curCol, 1, 0, 0);
+      Display(line, pc::kWhite, pc::kBlack, 0, 0, door.curRow, door.curCol, 1, 0, 0);
       page = static_cast<int16_t>(page + 1);
     }
     if (page >= kPageFull) {
@@ -97,16 +98,18 @@ void ShowFile(std::string& fileName) {
 
 void PressEnter() {
   Output(1);
-  Display(std::string(27, ' ') + "Press <}ENTER}> to Continue", 12, 0, 1, 0, 23, 1, 0, 0, 0);
+  Display(std::string(27, ' ') + "Press <}ENTER}> to Continue", pc::kLightRed, pc::kBlack, 1, 0, 23,
+          1, 0, 0, 0);
   door.noNewlineOnce = 1;
   GetInput(1, 0);
-  Display(std::string(55, ' '), 12, 0, 0, 0, 23, 1, 0, 0, 0);
+  Display(std::string(55, ' '), pc::kLightRed, pc::kBlack, 0, 0, 23, 1, 0, 0, 0);
 }
 
 void PressEnterOrExit() {
   Output(1);
-  Display(std::string(20, ' ') + "Press <}ENTER}> to Continue or", 12, 0, 1, 0, 23, 1, 0, 0, 0);
-  Display("<}E}> to Exit", 12, 0, 1, 0, 0, 0, 0, 0, 0);
+  Display(std::string(20, ' ') + "Press <}ENTER}> to Continue or", pc::kLightRed, pc::kBlack, 1, 0,
+          23, 1, 0, 0, 0);
+  Display("<}E}> to Exit", pc::kLightRed, pc::kBlack, 1, 0, 0, 0, 0, 0, 0);
   GetInput(1, 0);
-  Display(std::string(65, ' '), 12, 0, 0, 0, 23, 1, 1, 0, 0);
+  Display(std::string(65, ' '), pc::kLightRed, pc::kBlack, 0, 0, 23, 1, 1, 0, 0);
 }

@@ -13,6 +13,7 @@
 #include "platform/file_lock.h"
 #include "platform/files.h"
 #include "runtime/clock.h"
+#include "term/pc_colors.h"
 
 namespace {
 
@@ -189,8 +190,9 @@ void WriteListAndBulletins(const std::string& listPath, const Table& table) {
   FileClose(colour);
 }
 
-// Step 5 of the offer, under the lock so that no node deletes a list that
-// another one has just written: false when the list was damaged.
+// The bulletin to show is the one the score list names on its first line.
+// It is read under the lock, so that no node deletes a list that another
+// has just written; a list too short to be one is deleted: false.
 bool ReadBulletinName() {
   const std::string path = ListName();
   FileLock lock(LockName());
@@ -230,25 +232,30 @@ void UpdateTopTen(double& score) {
 
 void ViewTopTen() {
   ClrScrn();
-  Display(std::string(16, ' ') + "Would you like to see the Top Ten List? [Y/n] > ", 14, 0, 0, 0,
-          11, 1, 0, 0, 0);
+  Display(std::string(16, ' ') + "Would you like to see the Top Ten List? [Y/n] > ", pc::kYellow,
+          pc::kBlack, 0, 0, 11, 1, 0, 0, 0);
   GetInput(1, 0);
   if (UCase(door.inputText) == "N") return;
 
   if (!ReadBulletinName()) {
     Output(2);
-    Display("Sorry, couldn't find the Top Ten List!", 12, 0, 0, 1, 0, 0, 1, 1, 0);
+    Display("Sorry, couldn't find the Top Ten List!", pc::kLightRed, pc::kBlack, 0, 1, 0, 0, 1, 1,
+            0);
     PressEnter();
     return;
   }
 
   ClrScrn();
-  constexpr int kColours[kBulletinLines + 1] = {0,  15, 10, 14, 12, 11, 11, 11,
-                                                11, 11, 11, 11, 11, 11, 14};
+  // Line by line (from 1): the two headings, the rule, the first place, the
+  // other nine, the closing rule.
+  constexpr int kColours[kBulletinLines + 1] = {
+      pc::kBlack,     pc::kWhite,     pc::kLightGreen, pc::kYellow,    pc::kLightRed,
+      pc::kLightCyan, pc::kLightCyan, pc::kLightCyan,  pc::kLightCyan, pc::kLightCyan,
+      pc::kLightCyan, pc::kLightCyan, pc::kLightCyan,  pc::kLightCyan, pc::kYellow};
   const int file = FreeFile();
   FileOpen(file, door.bulletinFile, FileMode::kInput);
   for (int line = 1; line <= kBulletinLines; ++line) {
-    Display(FileLineInput(file), kColours[line], 0, 0, 0, 0, 0, 1, 0, 0);
+    Display(FileLineInput(file), kColours[line], pc::kBlack, 0, 0, 0, 0, 1, 0, 0);
   }
   FileClose(file);
   PressEnter();

@@ -1,3 +1,4 @@
+// CALLINFO.BBS: the 30-line text drop file, read at start and written back.
 #pragma once
 
 void ReadCallinfo();

@@ -5,10 +5,11 @@
 #include "platform/files.h"
 #include "runtime/console.h"
 #include "runtime/waits.h"
+#include "term/pc_colors.h"
 
 void DropFileUnreadable(int pauseSeconds, bool red) {
   LocalBell();
-  if (red) LocalColor(12, 0);
+  if (red) LocalColor(pc::kLightRed, pc::kBlack);
   LocalPrint("Error reading " + door.dropFilePath, true);
   WaitSeconds(pauseSeconds);
   FileCloseAll();

@@ -1,6 +1,7 @@
 #include "dropfile/put_sys.h"
 
 #include "dropfile/callinfo_bbs.h"
+#include "dropfile/door32_sys.h"
 #include "dropfile/door_sys.h"
 #include "dropfile/dorinfo_def.h"
 #include "dropfile/pcboard_sys.h"
@@ -16,6 +17,8 @@ void PutSys() {
     WriteDorinfo();
   } else if (door.doorSysRead == 1) {
     WriteDoorSys();
+  } else if (door.door32Read == 1) {
+    WriteDoor32Sys();
   } else {
     LocalBell();
     LocalPrint("Error writing " + door.dropFilePath, true);

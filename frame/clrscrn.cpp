@@ -5,6 +5,7 @@
 #include "runtime/console.h"
 #include "runtime/port.h"
 #include "sysop/status.h"
+#include "term/pc_colors.h"
 
 void ClrScrn() {
   door.curRow = 1;
@@ -12,14 +13,14 @@ void ClrScrn() {
   if (door.localMode == 0) CallerWrite(door.ansiOn == -1 ? door.clearScreenSeq : std::string("\f"));
   if (door.screenOn == -1) {
     LocalWindow(1, 25);
-    LocalColor(7, 0);
+    LocalColor(pc::kGrey, pc::kBlack);
     LocalCls();
-    LocalColor(0, 7);
+    LocalColor(pc::kBlack, pc::kGrey);
     LocalLocate(24, 1);
     LocalPrint(std::string(80, ' '), false);
     LocalLocate(25, 1);
     LocalPrint(std::string(80, ' '), false);
-    LocalColor(7, 0);
+    LocalColor(pc::kGrey, pc::kBlack);
     LocalWindow(1, 23);
     LocalLocate(1, 1);
     LocalCursor(true);

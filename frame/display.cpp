@@ -6,6 +6,7 @@
 #include "frame/door_state.h"
 #include "runtime/console.h"
 #include "runtime/port.h"
+#include "term/pc_colors.h"
 
 namespace {
 
@@ -13,20 +14,20 @@ struct Marker {
   char ch;
   int fg;
 };
-constexpr Marker kMarkers[] = {{'@', 11}, {'^', 12}, {'|', 13}, {'~', 9},
-                               {'`', 10}, {'{', 14}, {'}', 15}};
+constexpr Marker kMarkers[] = {
+    {'@', pc::kLightCyan},  {'^', pc::kLightRed}, {'|', pc::kLightMagenta}, {'~', pc::kLightBlue},
+    {'`', pc::kLightGreen}, {'{', pc::kYellow},   {'}', pc::kWhite}};
 
 // The caller's colour sequence for fg on bg, after esc; fg and bg become
 // the colours actually shown (grey and unknown numbers show bright white).
 std::string ColourCode(int& fg, int& bg) {
-  static constexpr std::string_view kFg[16] = {
-      "[0;30;", "[0;34;", "[0;32;", "[0;36;", "[0;31;", "[0;35;", "[0;33;", "[1;37;",
-      "[1;30;", "[1;34;", "[1;32;", "[1;36;", "[1;31;", "[1;35;", "[1;33;", "[1;37;"};
-  static constexpr std::string_view kBg[8] = {"40m", "44m", "42m", "46m",
-                                              "41m", "45m", "43m", "47m"};
-  if (fg < 0 || fg > 15 || fg == 7) fg = 15;
-  if (bg < 0 || bg > 7) bg = 0;
-  return std::string(kFg[fg]) + std::string(kBg[bg]);
+  if (fg < 0 || fg > pc::kWhite || fg == pc::kGrey) fg = pc::kWhite;
+  if (bg < 0 || bg > pc::kGrey) bg = pc::kBlack;
+  std::string code = "[0;30;40m";
+  if (fg > pc::kGrey) code[1] = '1';
+  code[4] = static_cast<char>('0' + pc::AnsiOf(fg));
+  code[7] = static_cast<char>('0' + pc::AnsiOf(bg));
+  return code;
 }
 
 std::string Prefix(int& fg, int& bg) {
@@ -115,10 +116,10 @@ void Display(std::string text, int fg, int bg, int blink, int beep, int row, int
     door.curCol = static_cast<int16_t>(door.curCol + static_cast<int>(text.size()));
   }
 
-  LocalColor(7, 0);
+  LocalColor(pc::kGrey, pc::kBlack);
   // The reset ends a blink; a plain-text caller gets no escape codes at all.
   if (door.localMode == 0 && blink != 0 && door.ansiOn == -1) CallerWrite(door.esc + "[0m");
-  LocalColor(15, 0);
+  LocalColor(pc::kWhite, pc::kBlack);
 }
 
 void CallerWrite(std::string_view bytes) {

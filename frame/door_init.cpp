@@ -1,8 +1,10 @@
 #include "frame/door_init.h"
 
 #include <string>
+#include <vector>
 
 #include "dropfile/callinfo_bbs.h"
+#include "dropfile/door32_sys.h"
 #include "dropfile/door_sys.h"
 #include "dropfile/dorinfo_def.h"
 #include "dropfile/pcboard_sys.h"
@@ -24,30 +26,46 @@
 #include "runtime/waits.h"
 #include "sysop/chat.h"
 #include "sysop/sysop_keys.h"
+#include "term/keys.h"
 
 namespace {
 
 constexpr int kConfigFile = 1;
 
+// The sysop's function keys and what each does.
+struct FunctionKey {
+  int trap;
+  EventHandler handler;
+};
+constexpr FunctionKey kFunctionKeys[] = {
+    {FunctionKeyTrap(3), TogglePrinter},
+    {FunctionKeyTrap(4), TogglePageBell},
+    {FunctionKeyTrap(5), SysopShell},
+    {FunctionKeyTrap(7), ToggleAlarm},
+    {FunctionKeyTrap(8), SysopEndCall},
+    {FunctionKeyTrap(9), ToggleDisplay},
+    {kChatTrap, SysopChat},
+};
+
 // Alt+X and Alt+N, each in the four Num Lock / Caps Lock combinations.
+constexpr uint8_t kAltShifts[4] = {kShiftAlt, kShiftAlt | kShiftNumLock, kShiftAlt | kShiftCapsLock,
+                                   kShiftAlt | kShiftNumLock | kShiftCapsLock};
+constexpr int kAltXTraps = kFirstUserTrap;      // 15-18
+constexpr int kAltNTraps = kFirstUserTrap + 4;  // 19-22
+
 void DefineAltKeys() {
-  constexpr uint8_t kShifts[4] = {8, 40, 72, 104};
   for (int i = 0; i < 4; ++i) {
-    KeyTrapDefine(15 + i, kShifts[i], 45);
-    KeyTrapDefine(19 + i, kShifts[i], 49);
+    KeyTrapDefine(kAltXTraps + i, kAltShifts[i], LetterScanCode('X'));
+    KeyTrapDefine(kAltNTraps + i, kAltShifts[i], LetterScanCode('N'));
   }
 }
 
 void AttachKeyHandlers() {
-  KeyTrapHandler(3, TogglePrinter);
-  KeyTrapHandler(4, TogglePageBell);
-  KeyTrapHandler(5, SysopShell);
-  KeyTrapHandler(7, ToggleAlarm);
-  KeyTrapHandler(8, SysopEndCall);
-  KeyTrapHandler(9, ToggleDisplay);
-  KeyTrapHandler(10, SysopChat);
-  for (int trap = 15; trap <= 18; ++trap) KeyTrapHandler(trap, ToggleExitToDos);
-  for (int trap = 19; trap <= 22; ++trap) KeyTrapHandler(trap, ToggleNextCaller);
+  for (const FunctionKey& key : kFunctionKeys) KeyTrapHandler(key.trap, key.handler);
+  for (int i = 0; i < 4; ++i) {
+    KeyTrapHandler(kAltXTraps + i, ToggleExitToDos);
+    KeyTrapHandler(kAltNTraps + i, ToggleNextCaller);
+  }
 }
 
 void ReadConfiguration() {
@@ -72,6 +90,8 @@ void ReadDropFile() {
   const std::string& path = door.dropFilePath;
   if (Right(path, 11) == "PCBOARD.SYS") {
     ReadPcboardSys();
+  } else if (Right(path, 10) == "DOOR32.SYS") {
+    ReadDoor32Sys();
   } else if (Right(path, 8) == "DOOR.SYS") {
     ReadDoorSys();
   } else if (Right(path, 12) == "CALLINFO.BBS") {
@@ -81,6 +101,18 @@ void ReadDropFile() {
   } else {
     ConfigurationError();
   }
+}
+
+// Decides the auto probe and wipes what it wrote, back where the first
+// answer put the cursor.
+void SettleCharset() {
+  const std::vector<CursorReport> reports = PortCursorReports();
+  const bool utf8 = reports.size() >= 2 && reports[1].row == reports[0].row &&
+                    reports[1].col == reports[0].col + 1;
+  PortSettleCharset(utf8 ? Charset::kUtf8 : Charset::kCp437);
+  if (reports.empty()) return;
+  PortWrite(door.esc + "[" + std::to_string(reports[0].row) + ";" + std::to_string(reports[0].col) +
+            "H" + door.esc + "[K");
 }
 
 }  // namespace
@@ -95,14 +127,12 @@ void DoorInit() {
   door.esc = "\x1b";
   door.defaultColorSeq = door.esc + "[1;37;40m";
   door.clearScreenSeq = door.defaultColorSeq + door.esc + "[2J";
-  door.keyUp = std::string("\0H", 2);
-  door.keyDown = std::string("\0P", 2);
-  door.keyLeft = std::string("\0K", 2);
-  door.keyRight = std::string("\0M", 2);
+  door.keyUp = PcKey{0, scan::kUp}.Code();
+  door.keyDown = PcKey{0, scan::kDown}.Code();
+  door.keyLeft = PcKey{0, scan::kLeft}.Code();
+  door.keyRight = PcKey{0, scan::kRight}.Code();
 
-  const std::string now = TimeText();
-  door.startMinutes =
-      static_cast<int16_t>(std::stoi(now.substr(0, 2)) * 60 + std::stoi(now.substr(3, 2)));
+  door.startMinutes = static_cast<int16_t>(MinutesSinceMidnight());
   door.lastActivityTimer = TimerSeconds();
 
   ReadConfiguration();
@@ -114,8 +144,8 @@ void DoorInit() {
   // sooner would give the board back a caller with no time at all.
   ComputeTimeLeft();
 
-  for (int trap : {3, 4, 5, 7, 8, 9, 10}) KeyTrapEnable(trap, true);
-  for (int trap = 15; trap <= 22; ++trap) KeyTrapEnable(trap, true);
+  for (const FunctionKey& key : kFunctionKeys) KeyTrapEnable(key.trap, true);
+  for (int trap = kFirstUserTrap; trap <= kLastUserTrap; ++trap) KeyTrapEnable(trap, true);
   TimerHandler(TimerTick, 30);
   TimerEnable(true);
   // A hang-up signal ends the door through this handler in every mode; the
@@ -134,14 +164,21 @@ void DetectAnsi() {
     door.ansiOn = -1;
     return;
   }
+  // Asked to find out the caller's set: a two-byte UTF-8 character between
+  // two queries moves a UTF-8 terminal's cursor one column, others two.
+  const bool probe = PortCharset() == Charset::kAuto;
+  PortQueryWindow(true);
   PortFlush();
-  CallerWrite(door.esc + "[6n");
+  PortWrite(door.esc + "[6n");
+  if (probe) PortWrite("\xC3\xA9" + door.esc + "[6n");
   WaitSeconds(2);
   while (PortWaiting() == 1) {
     if (PortRead() == '[') {
       door.ansiOn = -1;
       PortFlush();
-      return;
+      break;
     }
   }
+  if (probe) SettleCharset();
+  PortQueryWindow(false);
 }

@@ -11,6 +11,7 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "runtime/port.h"
+#include "term/pc_colors.h"
 
 namespace {
 
@@ -28,13 +29,13 @@ void ExitDoor(const std::string& showFarewell) {
     Output(2);
     Display(CentrePad("Thank YOU FOR USING " + door.doorTitle) + "Thank you for using ^" +
                 door.doorTitle + "^",
-            14, 0, 0, 0, 0, 0, 1, 0, 0);
+            pc::kYellow, pc::kBlack, 0, 0, 0, 0, 1, 0, 0);
     Output(1);
     const std::string board = Trim(door.bbsName);
     Display(CentrePad("PLEASE WAIT WHILE " + board + " RELOADS.") + "Please wait while |" + board +
                 "| reloads.",
-            11, 0, 0, 0, 0, 0, 0, 0, 0);
-    Display(" ", 15, 0, 0, 0, 0, 0, 1, 0, 0);
+            pc::kLightCyan, pc::kBlack, 0, 0, 0, 0, 0, 0, 0);
+    Display(" ", pc::kWhite, pc::kBlack, 0, 0, 0, 0, 1, 0, 0);
     Output(2);
   }
   PutSys();

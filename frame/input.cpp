@@ -16,11 +16,13 @@
 #include "runtime/port.h"
 #include "runtime/waits.h"
 #include "sysop/status.h"
+#include "term/keys.h"
+#include "term/pc_colors.h"
 
 namespace {
 
-constexpr int kCallerEcho = 10;
-constexpr int kSysopEcho = 11;
+constexpr int kCallerEcho = pc::kLightGreen;
+constexpr int kSysopEcho = pc::kLightCyan;
 constexpr int kWrapColumn = 79;
 constexpr float kDay = 86400;
 // A wait ends this far past a deadline, so the strict "more than" tests
@@ -67,7 +69,7 @@ void Backspace() {
 // Echoes and appends one character; true when the answer is complete.
 bool AddCharacter(char c, int colour, int maxLen) {
   door.lastActivityTimer = TimerSeconds();
-  Display(std::string(1, c), colour, 0, 0, 0, 0, 0, 0, 0, 0);
+  Display(std::string(1, c), colour, pc::kBlack, 0, 0, 0, 0, 0, 0, 0);
   door.inputText.push_back(c);
   if (door.curCol >= kWrapColumn) {
     const size_t blank = door.inputText.rfind(' ');
@@ -75,9 +77,9 @@ bool AddCharacter(char c, int colour, int maxLen) {
       // The last word moves to the next line and the answer ends there.
       const std::string word = door.inputText.substr(blank + 1);
       door.curCol = static_cast<int16_t>(door.curCol - static_cast<int>(word.size()));
-      Display(std::string(word.size(), ' '), colour, 0, 0, 0, 0, 0, 0, 0, 0);
+      Display(std::string(word.size(), ' '), colour, pc::kBlack, 0, 0, 0, 0, 0, 0, 0);
       Output(1);
-      Display(word, colour, 0, 0, 0, door.curRow, door.curCol, 0, 0, 0);
+      Display(word, colour, pc::kBlack, 0, 0, door.curRow, door.curCol, 0, 0, 0);
       return true;
     }
   }
@@ -91,7 +93,8 @@ bool AddCharacter(char c, int colour, int maxLen) {
 bool Printable(unsigned char c) { return c >= 31 && c <= 127; }
 
 bool HandleCallerByte(int byte, int maxLen) {
-  if (byte == 8) {
+  // Most terminals send DEL for the Backspace key.
+  if (byte == 8 || byte == 127) {
     Backspace();
     return false;
   }
@@ -123,7 +126,7 @@ bool HandleSysopKey(const std::string& key, int maxLen) {
       door.inputText = door.esc;
       return true;
     }
-  } else if (key == std::string("\0G", 2)) {
+  } else if (key == PcKey{0, scan::kHome}.Code()) {
     ToggleHelp();
   } else if (key.size() == 1) {
     const auto c = static_cast<unsigned char>(key[0]);
@@ -198,7 +201,7 @@ void CheckKeyboardTimeout(float since) {
     Output(2);
     Display("Keyboard timeout after" + NumText(limit / 60) + "." +
                 std::to_string(limit % 60 * 100 / 60) + " minutes . . .",
-            12, 0, 0, 1, 0, 0, 1, 1, 0);
+            pc::kLightRed, pc::kBlack, 0, 1, 0, 0, 1, 1, 0);
     Delay(3);
     ExitDoor("Y");
   }
@@ -217,10 +220,10 @@ void CheckKeyboardTimeout(float since) {
 void CarrierLost() {
   if (door.screenOn == -1) {
     ClrScrn();
-    LocalColor(12, 0);
+    LocalColor(pc::kLightRed, pc::kBlack);
     LocalLocate(10, 20);
     LocalPrint("Carrier lost ...", false);
-    LocalColor(11, 0);
+    LocalColor(pc::kLightCyan, pc::kBlack);
     LocalPrint(" Loading ", false);
     LocalPrint(door.bbsName, true);
   }

@@ -6,8 +6,7 @@
 #include "runtime/clock.h"
 
 void ComputeTimeLeft() {
-  const std::string now = TimeText();
-  int minutes = std::stoi(now.substr(0, 2)) * 60 + std::stoi(now.substr(3, 2));
+  int minutes = MinutesSinceMidnight();
   if (minutes < door.startMinutes) minutes += 1440;
   door.nowMinutes = static_cast<int16_t>(minutes);
   door.elapsedMinutes = static_cast<int16_t>(door.nowMinutes - door.startMinutes);

@@ -9,11 +9,12 @@
 #include "frame/time_left.h"
 #include "runtime/console.h"
 #include "sysop/status.h"
+#include "term/pc_colors.h"
 
 namespace {
 void Warn(const std::string& text) {
   Output(1);
-  Display(text, 12, 0, 0, 1, 0, 0, 1, 1, 0);
+  Display(text, pc::kLightRed, pc::kBlack, 0, 1, 0, 0, 1, 1, 0);
 }
 }  // namespace
 

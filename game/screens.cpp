@@ -1,6 +1,10 @@
 // The game's screens: the splash, the card face, the statistics panel, the
 // menu line and the three screens the menu calls up. The display file
 // paints the table; these writes go on top of it at fixed places.
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
 #include "bulletin/show_file.h"
 #include "bulletin/top_ten.h"
 #include "frame/convert.h"
@@ -10,6 +14,7 @@
 #include "frame/input.h"
 #include "game/game_state.h"
 #include "runtime/events.h"
+#include "term/pc_colors.h"
 
 namespace game {
 
@@ -21,7 +26,79 @@ namespace {
 constexpr const char* kCreditFirst = "Zelk";
 constexpr const char* kCreditSecond = "Crew";
 
-// Text, foreground and column of one piece of a row.
+// One write of a game screen: text, colours and place.
+struct Placed {
+  std::string_view text;
+  int fg;
+  int bg;
+  int row;
+  int col;
+};
+
+// Blanks wiping a piece off, in the colours that leave the table as drawn.
+struct Blank {
+  int width;
+  int fg;
+  int bg;
+  int row;
+  int col;
+};
+
+void Show(const Placed& p) {
+  Display(std::string(p.text), p.fg, p.bg, 0, 0, p.row, p.col, 0, 0, 0);
+}
+
+void Show(std::initializer_list<Placed> pieces) {
+  for (const Placed& p : pieces) Show(p);
+}
+
+template <size_t N>
+void Show(const Placed (&pieces)[N]) {
+  for (const Placed& p : pieces) Show(p);
+}
+
+template <size_t N>
+void Wipe(const Blank (&blanks)[N]) {
+  for (const Blank& b : blanks) {
+    Display(std::string(static_cast<size_t>(b.width), ' '), b.fg, b.bg, 0, 0, b.row, b.col, 0, 0,
+            0);
+  }
+}
+
+// The splash on the white card face; the version goes below it.
+constexpr Placed kSplash[] = {
+    {"Zelk", pc::kBlack, pc::kGrey, 4, 31},
+    {"Vondo", pc::kBlack, pc::kGrey, 5, 34},
+    {"Written", pc::kYellow, pc::kGrey, 6, 31},
+    {"By", pc::kYellow, pc::kGrey, 7, 35},
+    {kCreditFirst, pc::kLightBlue, pc::kGrey, 8, 31},
+    {kCreditSecond, pc::kLightBlue, pc::kGrey, 9, 35},
+};
+constexpr Placed kSplashVersion = {"", pc::kRed, pc::kGrey, 10, 35};
+constexpr Blank kSplashWipe[] = {
+    {6, pc::kBlack, pc::kGrey, 4, 31},  {5, pc::kBlack, pc::kGrey, 5, 34},
+    {7, pc::kYellow, pc::kGrey, 6, 31}, {2, pc::kGrey, pc::kGrey, 7, 35},
+    {6, pc::kGrey, pc::kGrey, 8, 31},   {5, pc::kGrey, pc::kGrey, 9, 35},
+    {7, pc::kGrey, pc::kGrey, 10, 35},
+};
+
+// The card on its face: the name, "of" and the suit, black on white.
+constexpr Placed kCardName = {"", pc::kBlack, pc::kGrey, 4, 31};
+constexpr Placed kCardOf = {"of", pc::kBlack, pc::kGrey, 7, 35};
+constexpr Placed kCardSuit = {"", pc::kBlack, pc::kGrey, 10, 34};
+constexpr Blank kCardFaceWipe[] = {
+    {7, pc::kGrey, pc::kGrey, 4, 30},
+    {2, pc::kBlack, pc::kGrey, 7, 35},
+    {8, pc::kGrey, pc::kGrey, 10, 34},
+};
+
+// The same piece with another text.
+constexpr Placed With(Placed piece, std::string_view text) {
+  piece.text = text;
+  return piece;
+}
+
+// Text, foreground and column of one piece of the menu row.
 struct Piece {
   const char* text;
   int fg;
@@ -29,11 +106,16 @@ struct Piece {
 };
 
 constexpr Piece kMenu[] = {
-    {"(", 9, 1},  {"B", 14, 2},  {")", 9, 3},  {"et ", 11, 4},
-    {"(", 9, 7},  {"I", 14, 8},  {")", 9, 9},  {"nstructions ", 11, 10},
-    {"(", 9, 22}, {"H", 14, 23}, {")", 9, 24}, {"igh Scores ", 11, 25},
-    {"(", 9, 36}, {"R", 14, 37}, {")", 9, 38}, {"edraw Screen ", 11, 39},
-    {"(", 9, 52}, {"Q", 14, 53}, {")", 9, 54}, {"uit Game: ", 11, 55},
+    {"(", pc::kLightBlue, 1},  {"B", pc::kYellow, 2},
+    {")", pc::kLightBlue, 3},  {"et ", pc::kLightCyan, 4},
+    {"(", pc::kLightBlue, 7},  {"I", pc::kYellow, 8},
+    {")", pc::kLightBlue, 9},  {"nstructions ", pc::kLightCyan, 10},
+    {"(", pc::kLightBlue, 22}, {"H", pc::kYellow, 23},
+    {")", pc::kLightBlue, 24}, {"igh Scores ", pc::kLightCyan, 25},
+    {"(", pc::kLightBlue, 36}, {"R", pc::kYellow, 37},
+    {")", pc::kLightBlue, 38}, {"edraw Screen ", pc::kLightCyan, 39},
+    {"(", pc::kLightBlue, 52}, {"Q", pc::kYellow, 53},
+    {")", pc::kLightBlue, 54}, {"uit Game: ", pc::kLightCyan, 55},
 };
 
 // The caller's terminal decides nothing: the drop file's graphics flag
@@ -50,10 +132,8 @@ void ShowChosenFile(const char* ansiFile, const char* plainFile) {
 }
 
 void ShowCard(int card) {
-  Display(cardName[card], 0, 7, 0, 0, 4, 31, 0, 0, 0);
-  Display("of", 0, 7, 0, 0, 7, 35, 0, 0, 0);
   FindSuit(card);
-  Display(suitName, 0, 7, 0, 0, 10, 34, 0, 0, 0);
+  Show({With(kCardName, cardName[card]), kCardOf, With(kCardSuit, suitName)});
 }
 
 // The common tail of the three menu screens: the table, the computer's
@@ -74,63 +154,52 @@ void RebuildGameScreen() {
 void ShowGameScreen() { ShowChosenFile("ZELKVON.ANS", "ZELKVON.ASC"); }
 
 void ShowSplash() {
-  Display("Zelk", 0, 7, 0, 0, 4, 31, 0, 0, 0);
-  Display("Vondo", 0, 7, 0, 0, 5, 34, 0, 0, 0);
-  Display("Written", 14, 7, 0, 0, 6, 31, 0, 0, 0);
-  Display("By", 14, 7, 0, 0, 7, 35, 0, 0, 0);
-  Display(kCreditFirst, 9, 7, 0, 0, 8, 31, 0, 0, 0);
-  Display(kCreditSecond, 9, 7, 0, 0, 9, 35, 0, 0, 0);
-  Display(door.doorVersion, 4, 7, 0, 0, 10, 35, 0, 0, 0);
+  Show(kSplash);
+  Show(With(kSplashVersion, door.doorVersion));
   Delay(5);
-  Display(std::string(6, ' '), 0, 7, 0, 0, 4, 31, 0, 0, 0);
-  Display(std::string(5, ' '), 0, 7, 0, 0, 5, 34, 0, 0, 0);
-  Display(std::string(7, ' '), 14, 7, 0, 0, 6, 31, 0, 0, 0);
-  Display(std::string(2, ' '), 7, 7, 0, 0, 7, 35, 0, 0, 0);
-  Display(std::string(6, ' '), 7, 7, 0, 0, 8, 31, 0, 0, 0);
-  Display(std::string(5, ' '), 7, 7, 0, 0, 9, 35, 0, 0, 0);
-  Display(std::string(7, ' '), 7, 7, 0, 0, 10, 35, 0, 0, 0);
+  Wipe(kSplashWipe);
 }
 
 void ShowComputerCard() {
-  Display("Computer", 14, 0, 0, 0, 2, 32, 0, 0, 0);
+  Display("Computer", pc::kYellow, pc::kBlack, 0, 0, 2, 32, 0, 0, 0);
   ShowCard(computerCard);
 }
 
 void ShowPlayerCard() {
-  Display(std::string(8, ' '), 14, 0, 0, 0, 2, 32, 0, 0, 0);
+  Display(std::string(8, ' '), pc::kYellow, pc::kBlack, 0, 0, 2, 32, 0, 0, 0);
   ShowCard(playerCard);
   Delay(1);
 }
 
-void ClearCardFace() {
-  Display(std::string(7, ' '), 7, 7, 0, 0, 4, 30, 0, 0, 0);
-  Display(std::string(2, ' '), 0, 7, 0, 0, 7, 35, 0, 0, 0);
-  Display(std::string(8, ' '), 7, 7, 0, 0, 10, 34, 0, 0, 0);
-}
+void ClearCardFace() { Wipe(kCardFaceWipe); }
 
 void ShowStats() {
-  Display("Wins:", 12, 0, 0, 0, 15, 63, 0, 0, 0);
-  Display(NumText(wins), 12, 0, 0, 0, 15, 68, 0, 0, 0);
-  Display("Losses:", 13, 0, 0, 0, 16, 61, 0, 0, 0);
-  Display(NumText(losses), 13, 0, 0, 0, 16, 68, 0, 0, 0);
-  Display("Ties:", 10, 0, 0, 0, 17, 63, 0, 0, 0);
-  Display(NumText(ties), 10, 0, 0, 0, 17, 68, 0, 0, 0);
-  Display("Hands Played:", 14, 0, 0, 0, 18, 55, 0, 0, 0);
-  Display(NumText(handsPlayed), 14, 0, 0, 0, 18, 68, 0, 0, 0);
-  Display("Winnings:", 11, 0, 0, 0, 19, 59, 0, 0, 0);
+  Show({
+      {"Wins:", pc::kLightRed, pc::kBlack, 15, 63},
+      {NumText(wins), pc::kLightRed, pc::kBlack, 15, 68},
+      {"Losses:", pc::kLightMagenta, pc::kBlack, 16, 61},
+      {NumText(losses), pc::kLightMagenta, pc::kBlack, 16, 68},
+      {"Ties:", pc::kLightGreen, pc::kBlack, 17, 63},
+      {NumText(ties), pc::kLightGreen, pc::kBlack, 17, 68},
+      {"Hands Played:", pc::kYellow, pc::kBlack, 18, 55},
+      {NumText(handsPlayed), pc::kYellow, pc::kBlack, 18, 68},
+      {"Winnings:", pc::kLightCyan, pc::kBlack, 19, 59},
+  });
   // Only the cash can shrink, so only its old text is wiped first.
-  Display(std::string(10, ' '), 0, 0, 0, 0, 19, 68, 0, 0, 0);
-  Display(NumText(cash), 11, 0, 0, 0, 19, 68, 0, 0, 0);
+  Wipe({{10, pc::kBlack, pc::kBlack, 19, 68}});
+  Show({NumText(cash), pc::kLightCyan, pc::kBlack, 19, 68});
 }
 
 void GameMenu() {
   for (;;) {
-    for (const Piece& piece : kMenu) Display(piece.text, piece.fg, 0, 0, 0, 22, piece.col, 0, 0, 0);
+    for (const Piece& piece : kMenu) {
+      Display(piece.text, piece.fg, pc::kBlack, 0, 0, 22, piece.col, 0, 0, 0);
+    }
     GetInput(1, 120);
     // Taken at once: a chat at the next event point reuses inputText.
     door.inputText = UCase(door.inputText);
     menuKey = door.inputText;
-    Display(std::string(2, ' '), 14, 0, 0, 0, 22, 64, 0, 0, 0);
+    Display(std::string(2, ' '), pc::kYellow, pc::kBlack, 0, 0, 22, 64, 0, 0, 0);
     EventPoint();
     if (menuKey == "B") {
       TakeWager();

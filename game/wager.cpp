@@ -6,6 +6,7 @@
 #include "frame/input.h"
 #include "game/game_state.h"
 #include "runtime/events.h"
+#include "term/pc_colors.h"
 
 namespace game {
 
@@ -21,10 +22,10 @@ namespace {
 
 // A refusal rings with its message and again with its removal.
 void Refuse(const std::string& message, int colour, size_t blanks) {
-  Display(message, colour, 0, 1, 1, 21, 1, 0, 0, 0);
+  Display(message, colour, pc::kBlack, 1, 1, 21, 1, 0, 0, 0);
   Delay(3);
-  Display(std::string(blanks, ' '), 0, 0, 0, 1, 21, 1, 0, 0, 0);
-  Display(std::string(30, ' '), 0, 0, 0, 0, 20, 1, 0, 0, 0);
+  Display(std::string(blanks, ' '), pc::kBlack, pc::kBlack, 0, 1, 21, 1, 0, 0, 0);
+  Display(std::string(30, ' '), pc::kBlack, pc::kBlack, 0, 0, 20, 1, 0, 0, 0);
 }
 
 int16_t Plus1(int16_t counter) { return static_cast<int16_t>(counter + 1); }
@@ -33,7 +34,7 @@ int16_t Plus1(int16_t counter) { return static_cast<int16_t>(counter + 1); }
 
 void TakeWager() {
   for (;;) {
-    Display("Amount of Wager:", 12, 0, 0, 0, 20, 1, 0, 0, 0);
+    Display("Amount of Wager:", pc::kLightRed, pc::kBlack, 0, 0, 20, 1, 0, 0, 0);
     GetInput(2, 120);
     // Read at once: a chat at the next event point reuses inputText.
     bet = Val(door.inputText);
@@ -43,8 +44,8 @@ void TakeWager() {
     } else if (bet <= 9) {
       Refuse("You have to bet at least $10.00", 14, 33);
     } else {
-      Display(std::string(6, ' '), 0, 0, 0, 0, 20, 17, 0, 0, 0);
-      Display(std::string(30, ' '), 0, 0, 0, 0, 20, 1, 0, 0, 0);
+      Display(std::string(6, ' '), pc::kBlack, pc::kBlack, 0, 0, 20, 17, 0, 0, 0);
+      Display(std::string(30, ' '), pc::kBlack, pc::kBlack, 0, 0, 20, 1, 0, 0, 0);
       return;
     }
     EventPoint();
@@ -70,15 +71,15 @@ void SettleHand() {
     resultText = " U Tied";
   }
   EventPoint();
-  Display(resultText, 12, 0, 1, 0, 18, 38, 0, 0, 0);
+  Display(resultText, pc::kLightRed, pc::kBlack, 1, 0, 18, 38, 0, 0, 0);
   Delay(2);
-  Display(std::string(7, ' '), 12, 0, 1, 0, 18, 38, 0, 0, 0);
+  Display(std::string(7, ' '), pc::kLightRed, pc::kBlack, 1, 0, 18, 38, 0, 0, 0);
 }
 
 void NoCash() {
-  Display("Ha Ha", 15, 0, 1, 0, 18, 39, 0, 0, 0);
+  Display("Ha Ha", pc::kWhite, pc::kBlack, 1, 0, 18, 39, 0, 0, 0);
   Delay(2);
-  Display("No Cash", 15, 0, 1, 0, 18, 38, 0, 0, 0);
+  Display("No Cash", pc::kWhite, pc::kBlack, 1, 0, 18, 38, 0, 0, 0);
   Delay(2);
   OutOfMoney();
 }

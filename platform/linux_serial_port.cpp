@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -73,21 +74,33 @@ bool LinuxSerialPort::UsesStdio(int port) {
   return value && std::string(value) == "stdio";
 }
 
+int LinuxSerialPort::GivenFd(int port) const {
+  if (handleFd_ >= 0 && port == handlePort_) return handleFd_;
+  return UsesStdio(port) ? 0 : -1;
+}
+
 bool LinuxSerialPort::Open(int port, int dataBits, int parity, long rate, int flow) {
-  const bool stdio = UsesStdio(port);
-  const std::string path = stdio ? "" : DevicePath(port);
-  const bool reopen = inFd_ >= 0 && stdio == stdio_ && path == path_;
+  const int given = GivenFd(port);
+  const std::string path = given >= 0 ? "" : DevicePath(port);
+  // A reopen of the same line keeps it held and raw.
+  const bool reopen =
+      inFd_ >= 0 && (given >= 0 ? stdio_ && inFd_ == given : !stdio_ && path == path_);
   Close();
   lost_ = false;
   known_ = false;
+  if (reopen && stdio_) {
+    open_ = true;  // still raw from the first open
+    return true;
+  }
   if (!reopen) {
     Release();
-    stdio_ = stdio;
+    // Standard input or a descriptor the board handed down: not ours to close.
+    stdio_ = given >= 0;
     path_ = path;
   }
   if (stdio_) {
-    inFd_ = 0;
-    outFd_ = 1;
+    inFd_ = given;
+    outFd_ = given == 0 ? 1 : given;
   } else {
     // A reopen takes the new descriptor before it lets go of the old one:
     // the device never has no holder, so neither a hang-up on close nor the
@@ -105,7 +118,7 @@ bool LinuxSerialPort::Open(int port, int dataBits, int parity, long rate, int fl
   }
   if (!reopen) {
     int lines = 0;
-    modemLines_ = !stdio_ && lines_.Get(inFd_, lines);
+    modemLines_ = inFd_ != 0 && lines_.Get(inFd_, lines);
     if (modemLines_) watch_ = std::make_unique<ModemWatch>(lines_, inFd_);
   } else if (watch_) {
     watch_->Refresh();
@@ -252,4 +265,22 @@ bool LinuxSerialPort::Write(std::string_view bytes) {
     return false;
   }
   return true;
+}
+
+HandleKind LinuxSerialPort::DescribeHandle(int fd) {
+  struct stat st {};
+  if (fd < 0 || fstat(fd, &st) != 0) return HandleKind::kClosed;
+  if (S_ISSOCK(st.st_mode)) return HandleKind::kSocket;
+  if (isatty(fd)) return HandleKind::kTerminal;
+  return HandleKind::kOther;
+}
+
+void LinuxSerialPort::UseHandle(int port, int fd) {
+  handlePort_ = port;
+  handleFd_ = fd;
+}
+
+bool LinuxSerialPort::IsSocket() {
+  struct stat st {};
+  return open_ && fstat(inFd_, &st) == 0 && S_ISSOCK(st.st_mode);
 }

@@ -31,6 +31,9 @@ class LinuxSerialPort : public SerialPort {
   int Read() override;
   bool CarrierLost() override;
   bool Write(std::string_view bytes) override;
+  HandleKind DescribeHandle(int fd) override;
+  void UseHandle(int port, int fd) override;
+  bool IsSocket() override;
 
   // True when ZELKVON_COMn says "stdio" for this port.
   static bool UsesStdio(int port);
@@ -52,6 +55,8 @@ class LinuxSerialPort : public SerialPort {
   void Release();
 
  private:
+  // The descriptor that is the port's line without opening a device, or -1.
+  int GivenFd(int port) const;
   void Fill();
   bool ReadChunk();
   void MarkLost() { lost_ = true; }
@@ -74,6 +79,8 @@ class LinuxSerialPort : public SerialPort {
   bool lost_ = false;
   std::string buffer_;  // received bytes not yet read; kept across a reopen
   size_t head_ = 0;
+  int handlePort_ = 0;
+  int handleFd_ = -1;
 };
 
 // The sysop's terminal on standard input and output, when both are
@@ -90,7 +97,7 @@ class LinuxConsole : public Console {
   bool Attached() const { return attached_; }
   int InputFd() const { return attached_ ? 0 : -1; }
   // Puts the terminal back as it was found.
-  void Detach();
+  void Detach() override;
 
  private:
   void EnterRaw();

@@ -28,6 +28,9 @@ class Clock {
   virtual double Monotonic() = 0;
 };
 
+// What an inherited descriptor is, for a line a board hands down.
+enum class HandleKind { kClosed, kSocket, kTerminal, kOther };
+
 // The caller's line. Received bytes are kept in a buffer between calls.
 class SerialPort {
  public:
@@ -43,6 +46,11 @@ class SerialPort {
   virtual bool CarrierLost() = 0;
   // Sends the bytes in order; false when the carrier went during the write.
   virtual bool Write(std::string_view bytes) = 0;
+  virtual HandleKind DescribeHandle(int fd) = 0;
+  // From the next Open on, `port` is the inherited descriptor `fd`.
+  virtual void UseHandle(int port, int fd) = 0;
+  // The open line is a network socket: it then speaks telnet.
+  virtual bool IsSocket() = 0;
 };
 
 // The sysop's terminal: keys in, the local screen out.
@@ -56,6 +64,8 @@ class Console {
   // The terminal in its normal mode for a shell, and back.
   virtual void Suspend() = 0;
   virtual void Resume() = 0;
+  // Gives the terminal up for good: it has become the caller's line.
+  virtual void Detach() = 0;
 };
 
 class Shell {

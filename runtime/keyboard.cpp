@@ -15,7 +15,7 @@ struct Trap {
   bool defined = false;
 };
 
-constexpr int kTraps = 22;
+constexpr int kTraps = kLastUserTrap;
 std::array<Trap, kTraps + 1> traps;  // 1..22
 
 // Like a PC's keyboard buffer: a burst beyond it is dropped, not queued forever.
@@ -24,14 +24,14 @@ std::deque<PcKey> keyBuffer;
 
 bool TrapMatches(int n, const PcKey& key) {
   if (!key.Extended()) return false;
-  if (n <= 10) return key.scan == scan::kF1 + n - 1 && key.shift == 0;
+  if (n <= FunctionKeyTrap(10)) return key.scan == scan::kF1 + n - 1 && key.shift == 0;
   return traps[n].defined && key.scan == traps[n].scan && key.shift == traps[n].shift;
 }
 
 }  // namespace
 
 void KeyTrapDefine(int trap, uint8_t shift, uint8_t scanCode) {
-  if (trap < 15 || trap > kTraps) return;
+  if (trap < kFirstUserTrap || trap > kTraps) return;
   traps[trap].shift = shift;
   traps[trap].scan = scanCode;
   traps[trap].defined = true;

@@ -10,6 +10,9 @@
 
 // Traps 1-10 are F1-F10; traps 15-22 are user keys defined by a shift state
 // and a scan code. A trapped key never reaches KeyRead.
+constexpr int FunctionKeyTrap(int n) { return n; }  // Fn, n 1-10
+constexpr int kFirstUserTrap = 15;
+constexpr int kLastUserTrap = 22;
 void KeyTrapDefine(int trap, uint8_t shift, uint8_t scan);
 void KeyTrapHandler(int trap, EventHandler handler);
 void KeyTrapEnable(int trap, bool on);

@@ -1,8 +1,15 @@
 // The serial-port driver as the door calls it. Port 0 makes every call a
-// no-op; a port that cannot be opened is run-time error 68.
+// no-op; a port that cannot be opened is run-time error 68. Between the
+// driver and the door sits the caller's line codec: telnet on a socket,
+// the caller's character set, and stray cursor reports taken out.
 #pragma once
 
 #include <string_view>
+#include <vector>
+
+#include "platform/services.h"
+#include "term/cursor_report.h"
+#include "term/line_codec.h"
 
 void PortOpen(int port, int dataBits, int parity, long rate, int flow);
 void PortClose();
@@ -28,3 +35,20 @@ void PortSync();
 // A received byte waits (for the input wait; raises nothing).
 bool PortInputPending();
 void ResetPort();
+
+// The caller's character set as ZELKVON_CHARSET chose it at the first open.
+Charset PortCharset();
+// What the auto probe found: the caller's set from now on.
+void PortSettleCharset(Charset found);
+// While the window is open, cursor reports reach the door and are noted;
+// outside it they are taken out whole.
+void PortQueryWindow(bool open);
+// The reports noted in the window so far, taken.
+std::vector<CursorReport> PortCursorReports();
+
+// ZELKVON_COMn names the port's line.
+bool PortNamed(int port);
+// What kind of descriptor a board handed down.
+HandleKind PortHandleKind(int fd);
+// `port` is that descriptor from the next open on.
+void PortUseHandle(int port, int fd);

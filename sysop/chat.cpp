@@ -11,17 +11,9 @@
 #include "runtime/events.h"
 #include "runtime/keyboard.h"
 #include "sysop/status.h"
+#include "term/pc_colors.h"
 
-namespace {
-
-constexpr int kChatTrap = 10;
-
-int MinutesNow() {
-  const std::string now = TimeText();
-  return std::stoi(now.substr(0, 2)) * 60 + std::stoi(now.substr(3, 2));
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void SysopChat() {
   // The chat reads through GetInput; the answer the door was waiting for
@@ -30,8 +22,8 @@ void SysopChat() {
   door.lastActivityTimer = TimerSeconds();
   KeyTrapEnable(kChatTrap, false);
   ClrScrn();
-  Display("Sysop CHAT active at " + ClockHHMM(), 15, 0, 0, 0, 0, 0, 1, 0, 0);
-  const int start = MinutesNow();
+  Display("Sysop CHAT active at " + ClockHHMM(), pc::kWhite, pc::kBlack, 0, 0, 0, 0, 1, 0, 0);
+  const int start = MinutesSinceMidnight();
   door.chatActive = 1;
   door.curRow = 3;
   door.curCol = 1;
@@ -45,11 +37,11 @@ void SysopChat() {
   }
 
   Output(2);
-  Display("Sysop CHAT ended at " + ClockHHMM(), 15, 0, 0, 0, 0, 0, 1, 0, 0);
+  Display("Sysop CHAT ended at " + ClockHHMM(), pc::kWhite, pc::kBlack, 0, 0, 0, 0, 1, 0, 0);
   // F10 stays off while the local display is off (F9 during the chat).
   if (door.screenOn != 0) KeyTrapEnable(kChatTrap, true);
   door.lastActivityTimer = TimerSeconds();
-  int end = MinutesNow();
+  int end = MinutesSinceMidnight();
   if (end < start) end += 1440;
   door.timeAdjust = static_cast<int16_t>(door.timeAdjust - (end - start));
   ShowStatus();

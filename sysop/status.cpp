@@ -8,6 +8,7 @@
 #include "frame/door_state.h"
 #include "frame/time_left.h"
 #include "runtime/console.h"
+#include "term/pc_colors.h"
 
 namespace {
 
@@ -29,8 +30,8 @@ int Item(int row, int col, std::string_view text, int fg, int bg) {
 
 // The grey background both row layouts are written over.
 void BlankRows() {
-  Item(kRowTop, 1, std::string(kWidth, ' '), 0, 7);
-  Item(kRowBottom, 1, std::string(kWidth, ' '), 0, 7);
+  Item(kRowTop, 1, std::string(kWidth, ' '), pc::kBlack, pc::kGrey);
+  Item(kRowBottom, 1, std::string(kWidth, ' '), pc::kBlack, pc::kGrey);
 }
 
 // A minute count in three columns, or in full after a percent sign.
@@ -53,37 +54,37 @@ std::string TimesOnText(int value) {
 // The node number that starts both layouts of row 24.
 int NodeItem() {
   const std::string node = std::to_string(door.nodeNumber) + (door.nodeNumber < 10 ? " " : "");
-  return Item(kRowTop, 1, node, 14, 4);
+  return Item(kRowTop, 1, node, pc::kYellow, pc::kRed);
 }
 
 int FloorHalf(int value) { return value >= 0 ? value / 2 : -((1 - value) / 2); }
 
 void StatusRowTop() {
   const bool corrected = door.localMode == 0 && door.errorCorrected != 0;
-  const int afterName =
-      Item(kRowTop, NodeItem(),
-           "(" + door.connectSpeed + (corrected ? "E" : "") + ") " + door.userName, 0, 7);
+  const int afterName = Item(
+      kRowTop, NodeItem(), "(" + door.connectSpeed + (corrected ? "E" : "") + ") " + door.userName,
+      pc::kBlack, pc::kGrey);
   const std::string title = door.doorTitle + door.doorVersion;
   int titleCol = FloorHalf(79 - static_cast<int>(title.size()));
   if (afterName > titleCol) titleCol = afterName + 2;
-  Item(kRowTop, titleCol, title, 0, 7);
-  Item(kRowTop, 71, ThreeWide(door.minutesThisCall), 0, 7);
-  if (door.pcboardRead == 1) Item(kRowTop, 74, door.sysopFlag, 16, 7);
-  Item(kRowTop, 75, door.callTime, 0, 7);
+  Item(kRowTop, titleCol, title, pc::kBlack, pc::kGrey);
+  Item(kRowTop, 71, ThreeWide(door.minutesThisCall), pc::kBlack, pc::kGrey);
+  if (door.pcboardRead == 1) Item(kRowTop, 74, door.sysopFlag, pc::kBlack + pc::kBlink, pc::kGrey);
+  Item(kRowTop, 75, door.callTime, pc::kBlack, pc::kGrey);
 }
 
 void StatusRowBottom() {
-  Item(kRowBottom, 1, door.ansiOn == -1 ? "G" : "A", 0, 7);
-  Item(kRowBottom, 3, "(" + door.lastDateCalled + ")  ", 0, 7);
+  Item(kRowBottom, 1, door.ansiOn == -1 ? "G" : "A", pc::kBlack, pc::kGrey);
+  Item(kRowBottom, 3, "(" + door.lastDateCalled + ")  ", pc::kBlack, pc::kGrey);
   // Nothing feeds the number in "Sec(...)"; the layout has always shown 0.
-  Item(kRowBottom, 15, "Sec(0)=" + std::to_string(door.securityLevel), 0, 7);
+  Item(kRowBottom, 15, "Sec(0)=" + std::to_string(door.securityLevel), pc::kBlack, pc::kGrey);
   Item(kRowBottom, 27,
        "Times On=" + TimesOnText(door.timesOn) + "  Up:Dn=" + std::to_string(door.totalUploads) +
            ":" + std::to_string(door.totalDownloads),
-       0, 7);
-  Item(kRowBottom, 60, "HOME=Help", 0, 7);
-  Item(kRowBottom, 71, ThreeWide(door.timeLeftNow), 0, 7);
-  Item(kRowBottom, 75, ClockHHMM(), 0, 7);
+       pc::kBlack, pc::kGrey);
+  Item(kRowBottom, 60, "HOME=Help", pc::kBlack, pc::kGrey);
+  Item(kRowBottom, 71, ThreeWide(door.timeLeftNow), pc::kBlack, pc::kGrey);
+  Item(kRowBottom, 75, ClockHHMM(), pc::kBlack, pc::kGrey);
 }
 
 // Bytes 24-27 are the arrow glyphs of the local screen: up, down, right, left.
@@ -97,17 +98,18 @@ constexpr std::string_view kHelpKeys =
 std::string_view YesNo(int16_t flag) { return flag == -1 ? "Y" : "N"; }
 
 void HelpRows() {
-  Item(kRowTop, NodeItem(), door.pcboardRead == 1 ? kHelpPcboard : kHelpOther, 0, 7);
-  Item(kRowBottom, 1, kHelpKeys, 0, 7);
-  Item(kRowBottom, 12, YesNo(door.printerOn), 0, 7);
-  Item(kRowBottom, 24, YesNo(door.pageBellOn), 0, 7);
-  Item(kRowBottom, 47, YesNo(door.alarmOn), 0, 7);
+  Item(kRowTop, NodeItem(), door.pcboardRead == 1 ? kHelpPcboard : kHelpOther, pc::kBlack,
+       pc::kGrey);
+  Item(kRowBottom, 1, kHelpKeys, pc::kBlack, pc::kGrey);
+  Item(kRowBottom, 12, YesNo(door.printerOn), pc::kBlack, pc::kGrey);
+  Item(kRowBottom, 24, YesNo(door.pageBellOn), pc::kBlack, pc::kGrey);
+  Item(kRowBottom, 47, YesNo(door.alarmOn), pc::kBlack, pc::kGrey);
 }
 
 // Back to the caller's text area: rows 1-23, the tracked cursor, 7 on 0.
 void BackToCallerArea(int16_t row, int16_t col) {
   LocalWindow(1, 23);
-  LocalColor(7, 0);
+  LocalColor(pc::kGrey, pc::kBlack);
   LocalLocate(row, col);
   LocalCursor(true);
   door.curRow = row;
@@ -133,7 +135,7 @@ void ShowStatus() {
     LocalLocate(row, col);
   }
   LocalWindow(1, 23);
-  LocalColor(7, 0);
+  LocalColor(pc::kGrey, pc::kBlack);
 }
 
 void ToggleHelp() {

@@ -8,11 +8,11 @@
 #include "runtime/clock.h"
 #include "runtime/console.h"
 #include "runtime/keyboard.h"
+#include "sysop/chat.h"
 #include "sysop/status.h"
+#include "term/pc_colors.h"
 
 namespace {
-
-constexpr int kChatTrap = 10;
 
 void Toggle(int16_t& flag) { flag = flag == -1 ? 0 : -1; }
 
@@ -31,7 +31,7 @@ void ToggleSysopRequest(const char* request) {
 }
 
 void GreyStatusRows() {
-  LocalColor(0, 7);
+  LocalColor(pc::kBlack, pc::kGrey);
   LocalLocate(24, 1);
   LocalPrint(std::string(80, ' '), false);
   LocalLocate(25, 1);
@@ -46,7 +46,7 @@ void ToggleAlarm() { ShowToggled(door.alarmOn); }
 
 void SysopShell() {
   Output(1);
-  Display("Sysop has exited to DOS ...", 12, 0, 0, 0, 0, 0, 1, 0, 0);
+  Display("Sysop has exited to DOS ...", pc::kLightRed, pc::kBlack, 0, 0, 0, 0, 1, 0, 0);
   Output(1);
   LocalWindow(1, 25);
   LocalCls();
@@ -55,9 +55,9 @@ void SysopShell() {
   door.lastActivityTimer = TimerSeconds();
   ClrScrn();
   Output(2);
-  Display("I'm back. Thanks for waiting!", 11, 0, 0, 0, 0, 0, 1, 1, 0);
+  Display("I'm back. Thanks for waiting!", pc::kLightCyan, pc::kBlack, 0, 0, 0, 0, 1, 1, 0);
   Output(1);
-  Display("Press ENTER to continue", 11, 0, 0, 0, 0, 0, 1, 1, 0);
+  Display("Press ENTER to continue", pc::kLightCyan, pc::kBlack, 0, 0, 0, 0, 1, 1, 0);
 }
 
 void SysopEndCall() { ExitDoor("Y"); }
@@ -67,7 +67,7 @@ void ToggleDisplay() {
     door.screenOn = 0;
     KeyTrapEnable(kChatTrap, false);  // no chat the sysop cannot see
     LocalWindow(1, 25);
-    LocalColor(7, 0);
+    LocalColor(pc::kGrey, pc::kBlack);
     LocalLocate(1, 1);
     LocalCursor(false);
     LocalCls();
@@ -78,7 +78,7 @@ void ToggleDisplay() {
   door.screenOn = -1;
   LocalWindow(1, 25);
   GreyStatusRows();
-  LocalColor(7, 0);
+  LocalColor(pc::kGrey, pc::kBlack);
   LocalWindow(1, 23);
   LocalLocate(1, 1);
   LocalCursor(true);

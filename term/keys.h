@@ -34,6 +34,8 @@ constexpr uint8_t kInsert = 82;
 constexpr uint8_t kDelete = 83;
 }  // namespace scan
 constexpr uint8_t kShiftAlt = 8;
+constexpr uint8_t kShiftNumLock = 32;
+constexpr uint8_t kShiftCapsLock = 64;
 
 // The scan code of a letter key on a US keyboard (X 45, N 49), 0 for others.
 uint8_t LetterScanCode(char letter);

@@ -3,11 +3,10 @@
 #include <algorithm>
 
 #include "term/cp437.h"
+#include "term/pc_colors.h"
 
 namespace {
 
-// PC colour numbers (blue is 1, red is 4) in ANSI order (red is 1, blue is 4).
-constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 // A burst of bells rings a few times, not for as long as the burst lasted.
 constexpr int kMaxBells = 3;
 
@@ -23,9 +22,9 @@ void AppendCup(std::string& out, int row, int col) {
 void AppendSgr(std::string& out, uint8_t attr) {
   const int fg = attr & 0x0F;
   out += "\x1b[0;";
-  out += std::to_string((fg < 8 ? 30 : 90) + kPcToAnsi[fg & 7]);
+  out += std::to_string((fg < 8 ? 30 : 90) + pc::AnsiOf(fg));
   out += ';';
-  out += std::to_string(40 + kPcToAnsi[(attr >> 4) & 7]);
+  out += std::to_string(40 + pc::AnsiOf(attr >> 4));
   if (attr & 0x80) out += ";5";
   out += 'm';
 }

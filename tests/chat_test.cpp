@@ -53,7 +53,8 @@ TEST_F(ChatTest, BothSidesTypeUntilTheSysopsEsc) {
             std::string::npos);
 }
 
-TEST_F(ChatTest, MinutesGivenBack) {
+// A fresh door for every row.
+TEST(Chat, MinutesGivenBack) {
   struct Case {
     const char* name;
     int hour, minute;

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/door_harness.h"
 #include "tests/support/drop_files.h"
 #include "tests/support/pty_door.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ std::string HHMM(int minute) {
 
 // Starts the door on the drop file in `h`'s directory, waits until the
 // sysop's terminal shows it running, and ends it as a hang-up would.
-void RunAndHangUp(DoorHarness& h, const std::string& dropFile) {
+void RunAndHangUp(ScratchDir& h, const std::string& dropFile) {
   PtyDoor::Options options =
       PtyDoor::For(h.Path(""), h.WriteConfig(h.Path(dropFile)), PtyDoor::Line::kNone);
   options.sysopTerminal = true;
@@ -66,7 +66,7 @@ std::set<std::string> MinutesLeft(int n) { return {std::to_string(n), std::to_st
 }  // namespace
 
 TEST(EndToEndDropFiles, PcboardSys) {
-  DoorHarness h;
+  ScratchDir h;
   const int start = MinuteOfDay();
   std::string record = dropfiles::PcboardRecord();
   dropfiles::PutText(record, 18, 5, "LOCAL");
@@ -89,22 +89,22 @@ TEST(EndToEndDropFiles, PcboardSys) {
 }
 
 TEST(EndToEndDropFiles, DoorSys) {
-  DoorHarness h;
-  Lines lines = DoorHarness::DoorSysLines();
+  ScratchDir h;
+  Lines lines = ScratchDir::DoorSysLines();
   lines[0] = "COM0:";
-  h.WriteFile("door.sys", DoorHarness::JoinLines(lines));
+  h.WriteFile("door.sys", ScratchDir::JoinLines(lines));
   RunAndHangUp(h, "door.sys");
   lines[16] = "12-21-94";  // the date in its normal form
   ExpectLines(h.ReadFile("door.sys"), lines, {{19, MinutesLeft(60)}});
 }
 
 TEST(EndToEndDropFiles, CallinfoBbs) {
-  DoorHarness h;
+  ScratchDir h;
   const int start = MinuteOfDay();
   Lines lines = dropfiles::CallinfoLines();
   lines[10] = HHMM(start);
   lines[27] = "LOCAL";
-  h.WriteFile("CALLINFO.BBS", DoorHarness::JoinLines(lines));
+  h.WriteFile("CALLINFO.BBS", ScratchDir::JoinLines(lines));
   RunAndHangUp(h, "CALLINFO.BBS");
   const int end = MinuteOfDay();
   // A local call has no port speed to code: it goes back as the fastest.
@@ -114,10 +114,10 @@ TEST(EndToEndDropFiles, CallinfoBbs) {
 }
 
 TEST(EndToEndDropFiles, DorinfoDef) {
-  DoorHarness h;
+  ScratchDir h;
   Lines lines = dropfiles::DorinfoLines();
   lines[3] = "COM0";
-  h.WriteFile("dorinfo1.def", DoorHarness::JoinLines(lines));
+  h.WriteFile("dorinfo1.def", ScratchDir::JoinLines(lines));
   RunAndHangUp(h, "dorinfo1.def");
   lines[0] = "Test Board";  // the board's name goes back trimmed
   ExpectLines(h.ReadFile("dorinfo1.def"), lines, {{12, MinutesLeft(60)}});

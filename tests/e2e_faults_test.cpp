@@ -38,9 +38,9 @@ constexpr double kToMenu = 25;
 struct Scratch {
   explicit Scratch(bool remote = true) {
     CopyDisplayFiles(files);
-    std::vector<std::string> lines = DoorHarness::DoorSysLines();
+    std::vector<std::string> lines = ScratchDir::DoorSysLines();
     if (!remote) lines[0] = "COM0:";
-    files.WriteFile("DOOR.SYS", DoorHarness::JoinLines(lines));
+    files.WriteFile("DOOR.SYS", ScratchDir::JoinLines(lines));
     config = files.WriteConfig(files.Path("DOOR.SYS"));
   }
   // The sysop watches on a terminal of the door's own in every run.
@@ -51,7 +51,7 @@ struct Scratch {
   }
   std::string Dir() const { return files.Path(""); }
 
-  DoorHarness files;  // for its scratch directory and fixtures
+  ScratchDir files;  // for its scratch directory and fixtures
   std::string config;
 };
 

@@ -2,15 +2,15 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include "tests/support/door_harness.h"
 #include "tests/support/pty_door.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/text.h"
 
 namespace {}  // namespace
 
 TEST(EndToEnd, CallerOnAPseudoTerminalHangsUp) {
-  DoorHarness files;  // only for its scratch directory and fixtures
-  files.WriteFile("door.sys", DoorHarness::JoinLines(DoorHarness::DoorSysLines()));
+  ScratchDir files;  // only for its scratch directory and fixtures
+  files.WriteFile("door.sys", ScratchDir::JoinLines(ScratchDir::DoorSysLines()));
   const std::string cfg = files.WriteConfig(files.Path("door.sys"));
   PtyDoor run(PtyDoor::For(files.Path(""), cfg));
   ASSERT_TRUE(run.WaitFor("\x1b[6n")) << run.received();
@@ -27,8 +27,8 @@ TEST(EndToEnd, CallerOnAPseudoTerminalHangsUp) {
 }
 
 TEST(EndToEnd, SigtermEndsThroughTheCarrierLostPath) {
-  DoorHarness files;
-  files.WriteFile("DOOR.SYS", DoorHarness::JoinLines(DoorHarness::DoorSysLines()));
+  ScratchDir files;
+  files.WriteFile("DOOR.SYS", ScratchDir::JoinLines(ScratchDir::DoorSysLines()));
   files.WriteFile("DOOR.SYS.orig", files.ReadFile("DOOR.SYS"));
   const std::string cfg = files.WriteConfig(files.Path("DOOR.SYS"));
   PtyDoor run(PtyDoor::For(files.Path(""), cfg, PtyDoor::Line::kStdio));

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "frame/convert.h"
-#include "tests/support/door_harness.h"
 #include "tests/support/game_support.h"
 #include "tests/support/pty_door.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/text.h"
 
 namespace {
@@ -17,13 +17,12 @@ namespace {
 // The caller's screen as soon as `ready` holds for it, within the timeout.
 template <typename Ready>
 bool WaitForScreen(PtyDoor& run, Ready ready, Screen& screen, double timeoutSeconds = 20) {
-  for (double waited = 0; waited < timeoutSeconds; waited += 0.1) {
-    screen = PaintCallerScreen(run.received());
-    if (ready(screen)) return true;
-    run.WaitFor("\x01 never sent", 0.1, run.received().size());
-  }
-  screen = PaintCallerScreen(run.received());
-  return ready(screen);
+  return run.WaitUntil(
+      [&] {
+        screen = PaintCallerScreen(run.received());
+        return ready(screen);
+      },
+      timeoutSeconds);
 }
 
 bool RowHas(const Screen& screen, int row, const std::string& text) {
@@ -43,9 +42,9 @@ const std::map<std::string, int> kValues = {
 }  // namespace
 
 TEST(EndToEndGame, ACallerPlaysHandsQuitsAndLooksAtTheList) {
-  DoorHarness files;  // only for its scratch directory and fixtures
+  ScratchDir files;  // only for its scratch directory and fixtures
   CopyDisplayFiles(files);
-  files.WriteFile("DOOR.SYS", DoorHarness::JoinLines(DoorHarness::DoorSysLines()));
+  files.WriteFile("DOOR.SYS", ScratchDir::JoinLines(ScratchDir::DoorSysLines()));
   PtyDoor run(PtyDoor::For(files.Path(""), files.WriteConfig(files.Path("DOOR.SYS"))));
   const std::string menu = "(B)et (I)nstructions (H)igh Scores (R)edraw Screen (Q)uit Game:";
 

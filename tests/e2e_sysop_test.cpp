@@ -34,14 +34,13 @@ class Watch {
  public:
   explicit Watch(PtyDoor& run) : run_(run) {}
   bool Until(const std::function<bool()>& shown, double seconds = 10) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!shown()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      run_.WaitFor("\x01 nothing sends this", 0.05);  // reads both lines meanwhile
-      sysop_.Feed(run_.sysopReceived().substr(fed_));
-      fed_ = run_.sysopReceived().size();
-    }
-    return true;
+    return run_.WaitUntil(
+        [&] {
+          sysop_.Feed(run_.sysopReceived().substr(fed_));
+          fed_ = run_.sysopReceived().size();
+          return shown();
+        },
+        seconds);
   }
   bool CallerSees(const std::string& text) {
     return Until([&] { return Visible(run_.received()).find(text) != std::string::npos; });
@@ -60,8 +59,8 @@ class Watch {
 }  // namespace
 
 TEST(EndToEndSysop, HelpRowsChatOnBothTerminalsAndF8) {
-  DoorHarness files;  // for its scratch directory and the standard caller
-  files.WriteFile("DOOR.SYS", DoorHarness::JoinLines(DoorHarness::DoorSysLines()));
+  ScratchDir files;  // for its scratch directory and the standard caller
+  files.WriteFile("DOOR.SYS", ScratchDir::JoinLines(ScratchDir::DoorSysLines()));
   PtyDoor::Options options =
       PtyDoor::For(files.Path(""), files.WriteConfig(files.Path("DOOR.SYS")));
   options.sysopTerminal = true;
@@ -113,8 +112,8 @@ TEST(EndToEndSysop, HelpRowsChatOnBothTerminalsAndF8) {
 // F5 hands the sysop's terminal to a shell in its normal mode, with the
 // caller told and the line kept, and redraws the door's screen afterwards.
 TEST(EndToEndSysop, ShellOnTheSysopsTerminal) {
-  DoorHarness files;
-  files.WriteFile("DOOR.SYS", DoorHarness::JoinLines(DoorHarness::DoorSysLines()));
+  ScratchDir files;
+  files.WriteFile("DOOR.SYS", ScratchDir::JoinLines(ScratchDir::DoorSysLines()));
   PtyDoor::Options options =
       PtyDoor::For(files.Path(""), files.WriteConfig(files.Path("DOOR.SYS")));
   options.sysopTerminal = true;

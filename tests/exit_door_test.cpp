@@ -43,7 +43,8 @@ TEST_F(ExitTest, LongBoardNameIsMeasuredAt78) {
   EXPECT_NE(h.ScreenDump().find(" Please wait while "), std::string::npos);
 }
 
-TEST_F(ExitTest, WithoutFarewellTheDropFileStillGoesBack) {
+// A fresh door for every row.
+TEST(Exit, WithoutFarewellTheDropFileStillGoesBack) {
   for (const char* flag : {"N", ""}) {
     SCOPED_TRACE(flag);
     DoorHarness h2;

@@ -1,5 +1,6 @@
 // Replays every committed fuzz input (the seeds and every crash found)
-// through its target, so what once broke the door stays fixed.
+// through its target, so what once broke the door stays fixed; and keeps
+// the list of targets, the corpus folders and the sources in step.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,39 +10,30 @@
 #include <string>
 #include <vector>
 
-int FuzzKeys(const uint8_t* data, size_t size);
-int FuzzAnsi(const uint8_t* data, size_t size);
-int FuzzGetInput(const uint8_t* data, size_t size);
-int FuzzDoorSys(const uint8_t* data, size_t size);
-int FuzzCallinfo(const uint8_t* data, size_t size);
-int FuzzDorinfo(const uint8_t* data, size_t size);
-int FuzzPcboard(const uint8_t* data, size_t size);
-int FuzzTopTen(const uint8_t* data, size_t size);
-int FuzzShowFile(const uint8_t* data, size_t size);
+#include "tests/fuzz/fuzz_targets.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using Target = int (*)(const uint8_t*, size_t);
 
 const std::map<std::string, Target>& Targets() {
-  static const std::map<std::string, Target> targets = {
-      {"keys", FuzzKeys},        {"ansi", FuzzAnsi},         {"get_input", FuzzGetInput},
-      {"door_sys", FuzzDoorSys}, {"callinfo", FuzzCallinfo}, {"dorinfo", FuzzDorinfo},
-      {"pcboard", FuzzPcboard},  {"top_ten", FuzzTopTen},    {"show_file", FuzzShowFile},
-  };
+#define ZELKVON_FUZZ_ROW(folder, function) {#folder, function},
+  static const std::map<std::string, Target> targets = {ZELKVON_FUZZ_TARGETS(ZELKVON_FUZZ_ROW)};
+#undef ZELKVON_FUZZ_ROW
   return targets;
 }
+
+const fs::path kFuzzDir = fs::path(ZELKVON_SOURCE_DIR) / "tests/fuzz";
 
 }  // namespace
 
 TEST(FuzzCorpus, EveryInputReplaysCleanly) {
-  const std::filesystem::path corpus =
-      std::filesystem::path(ZELKVON_SOURCE_DIR) / "tests/fuzz/corpus";
   int replayed = 0;
   for (const auto& [name, target] : Targets()) {
-    const std::filesystem::path dir = corpus / name;
-    if (!std::filesystem::exists(dir)) continue;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    const fs::path dir = kFuzzDir / "corpus" / name;
+    if (!fs::exists(dir)) continue;
+    for (const auto& entry : fs::directory_iterator(dir)) {
       SCOPED_TRACE(entry.path().string());
       std::ifstream in(entry.path(), std::ios::binary);
       const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
@@ -51,4 +43,25 @@ TEST(FuzzCorpus, EveryInputReplaysCleanly) {
     }
   }
   EXPECT_GT(replayed, 0);
+}
+
+// A corpus nobody replays, or a target the fuzz build never builds, would
+// pass unnoticed.
+TEST(FuzzCorpus, EveryFolderAndSourceHasATarget) {
+  for (const auto& entry : fs::directory_iterator(kFuzzDir / "corpus")) {
+    const std::string folder = entry.path().filename().string();
+    EXPECT_EQ(Targets().count(folder), 1u) << "corpus/" << folder << " has no fuzz target";
+  }
+  const std::string suffix = "_fuzz.cpp";
+  for (const auto& entry : fs::directory_iterator(kFuzzDir)) {
+    const std::string file = entry.path().filename().string();
+    if (file.size() <= suffix.size() || file.substr(file.size() - suffix.size()) != suffix) {
+      continue;
+    }
+    const std::string folder = file.substr(0, file.size() - suffix.size());
+    EXPECT_EQ(Targets().count(folder), 1u) << file << " is not in the list of fuzz targets";
+  }
+  for (const auto& [name, target] : Targets()) {
+    EXPECT_TRUE(fs::exists(kFuzzDir / (name + suffix))) << name << " has no source";
+  }
 }

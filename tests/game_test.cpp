@@ -121,7 +121,8 @@ TEST_F(GameTest, QuittingAtTheFirstMenuReports200) {
   EXPECT_EQ(game::handsPlayed, 0);
 }
 
-TEST_F(GameTest, WagerRefusals) {
+// A fresh door for every row.
+TEST(Game, WagerRefusals) {
   constexpr const char* kTooMuch = "You don't have that much cash!";
   constexpr const char* kTooLittle = "You have to bet at least $10.00";
   struct Case {
@@ -262,7 +263,8 @@ TEST_F(GameTest, DeckStartsAgainAfterHand25AndIsRefilledPastHand51) {
   }
 }
 
-TEST_F(GameTest, MenuKeysInEitherCase) {
+// A fresh door for every row.
+TEST(Game, MenuKeysInEitherCase) {
   struct Case {
     const char* key;
     const char* shows;  // what follows the menu before the next prompt
@@ -317,7 +319,8 @@ TEST_F(GameTest, MenuKeysInEitherCase) {
   }
 }
 
-TEST_F(GameTest, RedrawInstructionsAndHighScoresBringBackTheHandAndCounters) {
+// A fresh door for every row.
+TEST(Game, RedrawInstructionsAndHighScoresBringBackTheHandAndCounters) {
   for (const char* key : {"R", "I", "H"}) {
     SCOPED_TRACE(key);
     DoorHarness run;

@@ -6,6 +6,7 @@
 #include "frame/door_state.h"
 #include "runtime/clock.h"
 #include "runtime/host.h"
+#include "runtime/port.h"
 #include "tests/support/door_harness.h"
 
 namespace {
@@ -54,33 +55,55 @@ TEST_F(InputTest, WagerLengthAnswers) {
   h.Caller("123");
   ASSERT_FALSE(Read(2, 120));
   EXPECT_EQ(door.inputText, "12");
-  EXPECT_EQ(h.port.Waiting(), 1);  // the third byte waits for the next read
+  EXPECT_TRUE(PortInputPending());  // the third byte waits for the next read
 }
 
-TEST_F(InputTest, OnlyBytes31To127AreCharacters) {
+TEST_F(InputTest, OnlyBytes31To126AreCharacters) {
   Start();
   std::string typed;
   std::string accepted;
   for (int b = 1; b < 256; ++b) {
-    if (b == 8 || b == 13 || b == 32) continue;  // backspace, Enter; no blank, so no wrap
+    // Backspace, Enter and DEL; no blank, so no wrap.
+    if (b == 8 || b == 13 || b == 32 || b == 127) continue;
     typed.push_back(static_cast<char>(b));
-    if (b >= 31 && b <= 127) accepted.push_back(static_cast<char>(b));
+    if (b >= 31 && b <= 126) accepted.push_back(static_cast<char>(b));
   }
   h.Caller(typed + "\r");
   ASSERT_FALSE(Read(0, 0));
   EXPECT_EQ(door.inputText, accepted);
 }
 
-TEST_F(InputTest, BackspaceErasesOnBothScreens) {
+// Byte 8, and DEL (127), which most of today's terminals send for the key.
+TEST(InputBackspace, ErasesOnBothScreens) {
+  for (const std::string backspace : {"\b", "\x7f"}) {
+    SCOPED_TRACE(static_cast<int>(backspace[0]));
+    DoorHarness h;
+    h.PrepareCaller(true);
+    ASSERT_FALSE(h.Run(DoorInit));
+    h.port.sent.clear();
+    door.curRow = 5;
+    door.curCol = 10;
+    h.Caller(backspace).Caller("ab").Caller(backspace).Caller("\r");
+    ASSERT_FALSE(h.Run([] { GetInput(0, 0); }));
+    EXPECT_EQ(door.inputText, "a");
+    EXPECT_EQ(h.screen().RowText(5), std::string(9, ' ') + "a");
+    // Nothing was sent for the backspace on the empty answer.
+    EXPECT_EQ(h.port.sent.find("\b \b"), h.port.sent.rfind("\b \b"));
+    EXPECT_NE(h.port.sent.find("\b \b"), std::string::npos);
+    EXPECT_EQ(h.port.sent.find('\x7f'), std::string::npos) << "DEL is never echoed";
+  }
+}
+
+TEST_F(InputTest, DelCorrectsAWager) {
   Start();
-  door.curRow = 5;
-  door.curCol = 10;
-  h.Caller("\b").Caller("ab").Caller("\b").Caller("\r");
-  ASSERT_FALSE(Read(0, 0));
-  EXPECT_EQ(door.inputText, "a");
-  EXPECT_EQ(h.screen().RowText(5), std::string(9, ' ') + "a");
-  // Nothing was sent for the backspace on the empty answer.
-  EXPECT_EQ(h.port.sent.find("\b \b"), h.port.sent.rfind("\b \b"));
+  h.Caller("1\x7f").Caller("0\r");
+  ASSERT_FALSE(Read(2, 120));
+  EXPECT_EQ(door.inputText, "0");
+  h.Caller(
+      "1\x7f"
+      "25");
+  ASSERT_FALSE(Read(2, 120));
+  EXPECT_EQ(door.inputText, "25");
 }
 
 TEST_F(InputTest, SysopTypesInCyanAndEscOnlyEndsAChat) {
@@ -131,7 +154,8 @@ TEST_F(InputTest, TimeLimitAcrossMidnight) {
   EXPECT_EQ(DateText(), "12-23-2026");
 }
 
-TEST_F(InputTest, IdleTimeoutMessages) {
+// A fresh door for every row.
+TEST(Input, IdleTimeoutMessages) {
   struct Case {
     int setting;
     const char* shown;

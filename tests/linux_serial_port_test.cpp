@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -248,4 +249,60 @@ TEST(LinuxSerialPort, WhatTheWaitSeesIsWhatThePortReports) {
   line.HangUp();
   waiter.WaitForInput(10);
   EXPECT_TRUE(port.CarrierLost());
+}
+
+TEST(LinuxSerialPortHandles, WhatABoardHandsDown) {
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  const int pty = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(pty, 0);
+  char file[] = "/tmp/zelkvon-handle-XXXXXX";
+  const int regular = mkstemp(file);
+  unlink(file);
+  int closed = dup(pipeFds[0]);
+  close(closed);
+
+  LinuxSerialPort port;
+  EXPECT_EQ(port.DescribeHandle(pair[0]), HandleKind::kSocket);
+  EXPECT_EQ(port.DescribeHandle(pty), HandleKind::kTerminal);
+  EXPECT_EQ(port.DescribeHandle(pipeFds[0]), HandleKind::kOther);
+  EXPECT_EQ(port.DescribeHandle(regular), HandleKind::kOther);
+  EXPECT_EQ(port.DescribeHandle(closed), HandleKind::kClosed);
+  EXPECT_EQ(port.DescribeHandle(-1), HandleKind::kClosed);
+  for (const int fd : {pipeFds[0], pipeFds[1], pty, regular}) close(fd);
+  close(pair[1]);
+  close(pair[0]);
+}
+
+TEST(LinuxSerialPortHandles, AHandedDownSocketIsTheLineAndOutlivesAClose) {
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  {
+    LinuxSerialPort port;
+    port.UseHandle(3, pair[0]);
+    ASSERT_TRUE(port.Open(3, 8, 0, 0, 2));
+    EXPECT_TRUE(port.IsSocket());
+    ASSERT_EQ(write(pair[1], "hi", 2), 2);
+    pollfd p{pair[0], POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 1000), 1);
+    EXPECT_EQ(port.Waiting(), 2);
+    EXPECT_EQ(port.Read(), 'h');
+    // Closed and opened again, as the idle reopen does: the same descriptor.
+    port.Close();
+    ASSERT_TRUE(port.Open(3, 8, 0, 0, 2));
+    EXPECT_EQ(port.Read(), 'i');
+    EXPECT_TRUE(port.Write("ok"));
+    char got[2];
+    ASSERT_EQ(read(pair[1], got, 2), 2);
+    EXPECT_EQ(std::string(got, 2), "ok");
+    EXPECT_FALSE(port.CarrierLost());
+    close(pair[1]);  // the caller hangs up
+    ASSERT_EQ(poll(&p, 1, 1000), 1);
+    EXPECT_TRUE(port.CarrierLost());
+    port.Release();
+  }
+  EXPECT_EQ(fcntl(pair[0], F_GETFD), 0) << "the board's descriptor is not the door's to close";
+  close(pair[0]);
 }

@@ -40,7 +40,8 @@ TEST_F(StatusTest, StandardCallerRows) {
   EXPECT_EQ(ColourRow(h.screen(), 25), std::string(80, 'g'));
 }
 
-TEST_F(StatusTest, TopRowVariants) {
+// A fresh door for every row.
+TEST(Status, TopRowVariants) {
   struct Case {
     const char* name;
     int line;  // DOOR.SYS line changed (1-based), 0 for none
@@ -81,7 +82,8 @@ TEST_F(StatusTest, TopRowVariants) {
   }
 }
 
-TEST_F(StatusTest, BottomRowNumberForms) {
+// A fresh door for every row.
+TEST(Status, BottomRowNumberForms) {
   struct Case {
     const char* name;
     int timesOn;

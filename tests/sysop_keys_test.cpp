@@ -15,6 +15,12 @@ namespace {
 const std::string kStandardRow24 =
     "3 (2400E) JOHN SMITH           Zelk Vondo v1.0                          5 13:55";
 
+// The call now comes from a PCBOARD.SYS.
+void AsPcboardCall() {
+  door.doorSysRead = 0;
+  door.pcboardRead = 1;
+}
+
 class SysopKeysTest : public ::testing::Test {
  protected:
   void Start(std::vector<std::string> lines = DoorHarness::DoorSysLines()) {
@@ -25,18 +31,14 @@ class SysopKeysTest : public ::testing::Test {
   bool Wait() {
     return h.Run([] { GetInput(0, 0); });
   }
-  // The call now comes from a PCBOARD.SYS.
-  static void AsPcboardCall() {
-    door.doorSysRead = 0;
-    door.pcboardRead = 1;
-  }
   std::string Sent() const { return h.port.sent; }
   DoorHarness h;
 };
 
 }  // namespace
 
-TEST_F(SysopKeysTest, TogglesShowTheHelpRowsWithTheNewLetter) {
+// A fresh door for every row.
+TEST(SysopKeys, TogglesShowTheHelpRowsWithTheNewLetter) {
   struct Case {
     std::string_view key;
     int16_t DoorState::*flag;
@@ -68,7 +70,8 @@ TEST_F(SysopKeysTest, TogglesShowTheHelpRowsWithTheNewLetter) {
   }
 }
 
-TEST_F(SysopKeysTest, KeysAsCommonTerminalsSendThem) {
+// A fresh door for every row.
+TEST(SysopKeys, KeysAsCommonTerminalsSendThem) {
   struct Case {
     const char* terminal;
     std::string bytes;

@@ -18,11 +18,16 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+// The door's state is one per process: two harnesses would share it.
+bool harnessRunning = false;
+}  // namespace
+
 DoorHarness::DoorHarness() {
-  char templ[] = "/tmp/zelkvon-test-XXXXXX";
-  dir_ = mkdtemp(templ);
+  if (harnessRunning) throw std::logic_error("a DoorHarness while another one runs");
+  harnessRunning = true;
   previousDir_ = fs::current_path().string();
-  fs::current_path(dir_);
+  fs::current_path(Path(""));
   InstallHost({&clock, &port, &console, &shell, &waiter});
   ResetPlatform();
   door = DoorState{};
@@ -33,8 +38,7 @@ DoorHarness::~DoorHarness() {
   ResetPlatform();
   InstallHost({});
   fs::current_path(previousDir_);
-  std::error_code ignored;
-  fs::remove_all(dir_, ignored);
+  harnessRunning = false;
 }
 
 bool DoorHarness::Run(const std::function<void()>& body) {
@@ -85,65 +89,6 @@ DoorHarness& DoorHarness::Signal() {
 DoorHarness& DoorHarness::Then(std::function<void()> call) {
   waiter.script.push_back({ScriptStep::kCall, {}, 0, std::move(call)});
   return *this;
-}
-
-std::string DoorHarness::Path(std::string_view name) const {
-  return dir_ + "/" + std::string(name);
-}
-
-void DoorHarness::WriteFile(std::string_view name, std::string_view content) const {
-  std::ofstream out(Path(name), std::ios::binary);
-  out << content;
-}
-
-std::string DoorHarness::ReadFile(std::string_view name) const {
-  std::ifstream in(Path(name), std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-bool DoorHarness::Exists(std::string_view name) const { return fs::exists(Path(name)); }
-
-std::vector<std::string> DoorHarness::DoorSysLines() {
-  return {"COM1:",       "2400",
-          "8",           "3",
-          "19200",       "Y",
-          "N",           "Y",
-          "N",           "JOHN SMITH",
-          "SPRINGFIELD", "555-1234",
-          "555-5678",    "SECRET",
-          "110",         "42",
-          "12/21/94",    "3600",
-          "60",          "GR",
-          "24",          "N",
-          "1,2,3",       "1",
-          "12/31/99",    "17",
-          "Z",           "5",
-          "9",           "120.5",
-          "1024",        "01/01/70",
-          "C:\\BBS",     "C:\\BBS\\GEN",
-          "SYSOP BOB",   "JOHNNY",
-          "00:00",       "Y",
-          "N",           "N",
-          "7",           "0",
-          "12/20/94",    "13:55",
-          "10:00",       "9999",
-          "2",           "300",
-          "4500",        "A good caller",
-          "3",           "0"};
-}
-
-std::string DoorHarness::JoinLines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
-
-std::string DoorHarness::WriteConfig(std::string_view dropFile, std::string_view board) {
-  WriteFile("ZELKVON.CFG",
-            std::string(dropFile) + "\r\n" + std::string(board) + "\r\nSam\r\nSysop\r\n");
-  return Path("ZELKVON.CFG");
 }
 
 void DoorHarness::PrepareDoorSys(const std::vector<std::string>& lines) {

@@ -1,6 +1,7 @@
 // Runs the door in-process on the test doubles: a scripted caller and
 // sysop, a clock that moves only when the door waits, a scratch directory
-// as the door's directory.
+// as the door's directory. The door's state is one per process, so only
+// one harness may exist at a time: a second one throws.
 #pragma once
 
 #include <functional>
@@ -9,9 +10,10 @@
 
 #include "frame/door_state.h"
 #include "term/screen.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/test_doubles.h"
 
-class DoorHarness {
+class DoorHarness : public ScratchDir {
  public:
   DoorHarness();
   ~DoorHarness();
@@ -34,22 +36,11 @@ class DoorHarness {
   DoorHarness& Signal();
   DoorHarness& Then(std::function<void()> call);
 
-  // Files in the door's directory.
-  std::string Path(std::string_view name) const;
-  void WriteFile(std::string_view name, std::string_view content) const;
-  std::string ReadFile(std::string_view name) const;
-  bool Exists(std::string_view name) const;
-
-  // A 52-line DOOR.SYS (CR LF) for a caller; lines can be changed first.
-  static std::vector<std::string> DoorSysLines();
-  // Writes ZELKVON.CFG naming `dropFile`, and returns the config's name.
-  std::string WriteConfig(std::string_view dropFile, std::string_view board = "Test Board");
   // Writes DOOR.SYS from `lines` and a configuration naming it, and makes
   // that configuration the command line, ready for DoorInit.
   void PrepareDoorSys(const std::vector<std::string>& lines);
   // PrepareDoorSys with the standard caller, local or on COM1.
   void PrepareCaller(bool remote);
-  static std::string JoinLines(const std::vector<std::string>& lines);
 
   const Screen& screen() const;
   // The rows 1-25 as text, for a failure message.
@@ -62,7 +53,6 @@ class DoorHarness {
   ScriptWaiter waiter{clock, port, console};
 
  private:
-  std::string dir_;
   std::string previousDir_;
 };
 

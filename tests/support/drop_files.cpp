@@ -84,10 +84,10 @@ std::vector<std::string> PcboardDatLines(const std::string& usersPath) {
   return lines;
 }
 
-void WritePcboard(const DoorHarness& h, const std::string& record, const std::string& trailer,
+void WritePcboard(const ScratchDir& h, const std::string& record, const std::string& trailer,
                   const std::string& sysName, const std::string& datName) {
   h.WriteFile(sysName, record + trailer);
-  h.WriteFile(datName, DoorHarness::JoinLines(PcboardDatLines(h.Path("USERS"))));
+  h.WriteFile(datName, ScratchDir::JoinLines(PcboardDatLines(h.Path("USERS"))));
   h.WriteFile("USERS", UsersFile());
 }
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-class DoorHarness;
+class ScratchDir;
 
 namespace dropfiles {
 
@@ -26,7 +26,7 @@ std::string UsersFile();
 std::vector<std::string> PcboardDatLines(const std::string& usersPath);
 // Writes PCBOARD.SYS (the record followed by `trailer`), PCBOARD.DAT and
 // USERS into the harness's directory, with the given names.
-void WritePcboard(const DoorHarness& h, const std::string& record, const std::string& trailer = "",
+void WritePcboard(const ScratchDir& h, const std::string& record, const std::string& trailer = "",
                   const std::string& sysName = "PCBOARD.SYS",
                   const std::string& datName = "PCBOARD.DAT");
 

@@ -132,14 +132,12 @@ bool IsErrorReportLine(const std::string& line, int number) {
 }
 
 bool DoorScreens::Until(const std::function<bool()>& shown, double seconds) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  Feed();
-  while (!shown()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    run_.WaitFor("\x01 nothing sends this", 0.05);  // reads both lines meanwhile
-    Feed();
-  }
-  return true;
+  return run_.WaitUntil(
+      [&] {
+        Feed();
+        return shown();
+      },
+      seconds);
 }
 
 bool DoorScreens::SysopShows(const std::string& text, double seconds) {

@@ -6,7 +6,7 @@
 
 namespace fs = std::filesystem;
 
-void CopyDisplayFiles(const DoorHarness& h) {
+void CopyDisplayFiles(const ScratchDir& h) {
   for (const char* name : {"ZELKVON.ANS", "ZELKVON.ASC", "INST.ANS", "INST.ASC"}) {
     fs::copy_file(fs::path(ZELKVON_SOURCE_DIR) / "demo" / "door" / name, h.Path(name),
                   fs::copy_options::overwrite_existing);

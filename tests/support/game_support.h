@@ -11,7 +11,7 @@
 #include "tests/support/door_harness.h"
 
 // Copies ZELKVON.ANS, ZELKVON.ASC, INST.ANS and INST.ASC into the door's directory.
-void CopyDisplayFiles(const DoorHarness& h);
+void CopyDisplayFiles(const ScratchDir& h);
 // The caller's 80x25 terminal after these bytes. NULs are dropped, as a
 // terminal drops them.
 Screen PaintCallerScreen(std::string_view bytes);

@@ -1,12 +1,15 @@
 #include "tests/support/pty_door.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
@@ -48,6 +51,54 @@ void WriteAll(int fd, std::string_view bytes) {
   }
 }
 
+// A listening loopback socket and its port.
+int Listen(int& port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      listen(fd, 1) != 0 || getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    throw std::runtime_error("no loopback socket");
+  }
+  port = ntohs(address.sin_port);
+  return fd;
+}
+
+int Connect(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    throw std::runtime_error("no loopback connection");
+  }
+  return fd;
+}
+
+// Debian's telnet client on a new pseudo-terminal, connecting to `port`.
+pid_t StartTelnet(int port, int& master) {
+  std::string slave;
+  master = OpenMaster(slave);
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    setsid();
+    const int fd = open(slave.c_str(), O_RDWR);
+    if (fd < 0) _exit(126);
+    ioctl(fd, TIOCSCTTY, 0);
+    dup2(fd, 0);
+    dup2(fd, 1);
+    dup2(fd, 2);
+    const std::string portText = std::to_string(port);
+    execlp("telnet", "telnet", "127.0.0.1", portText.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
 }  // namespace
 
 std::string DoorBinary() { return ZELKVON_BIN; }
@@ -57,6 +108,20 @@ PtyDoor::PtyDoor(Options options) : options_(std::move(options)) {
   std::string sysopSlave;
   if (options_.line != Line::kNone) lineMaster_ = OpenMaster(lineSlave);
   if (options_.sysopTerminal) sysopMaster_ = OpenMaster(sysopSlave);
+  int doorSocket = -1;
+  if (options_.line == Line::kSocket) {
+    int port = 0;
+    const int listener = Listen(port);
+    if (options_.telnetClient) {
+      telnetPid_ = StartTelnet(port, lineMaster_);
+    } else {
+      lineMaster_ = Connect(port);
+    }
+    pollfd p{listener, POLLIN, 0};
+    if (poll(&p, 1, 10000) != 1) throw std::runtime_error("no connection to the door's socket");
+    doorSocket = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    close(listener);
+  }
 
   // The run's own entries replace inherited ones of the same name: the
   // first of two would be the one a program finds.
@@ -72,7 +137,10 @@ PtyDoor::PtyDoor(Options options) : options_(std::move(options)) {
     if (std::string_view(*e).rfind("ZELKVON_COM", 0) != 0 && !overridden(*e)) env.emplace_back(*e);
   }
   if (options_.line == Line::kCom1Device) env.push_back("ZELKVON_COM1=" + lineSlave);
-  if (options_.line == Line::kStdio) env.push_back("ZELKVON_COM1=stdio");
+  if (options_.line == Line::kStdio ||
+      (options_.line == Line::kSocket && options_.lineHandle < 0)) {
+    env.push_back("ZELKVON_COM1=stdio");
+  }
   for (const std::string& extra : options_.env) env.push_back(extra);
   std::vector<char*> envp;
   for (std::string& entry : env) envp.push_back(entry.data());
@@ -93,6 +161,12 @@ PtyDoor::PtyDoor(Options options) : options_(std::move(options)) {
     if (options_.sysopTerminal || options_.line == Line::kStdio) ioctl(fd, TIOCSCTTY, 0);
     dup2(fd, 0);
     dup2(fd, 1);
+    if (doorSocket >= 0 && options_.lineHandle < 0) {
+      dup2(doorSocket, 0);
+      dup2(doorSocket, 1);
+    } else if (doorSocket >= 0) {
+      dup2(doorSocket, options_.lineHandle);  // the copy is inherited across exec
+    }
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, 2);
     if (chdir(options_.dir.c_str()) != 0) _exit(125);
@@ -109,6 +183,7 @@ PtyDoor::PtyDoor(Options options) : options_(std::move(options)) {
     execve(argv[0], argv, envp.data());
     _exit(127);
   }
+  if (doorSocket >= 0) close(doorSocket);
 }
 
 PtyDoor::~PtyDoor() {
@@ -118,6 +193,10 @@ PtyDoor::~PtyDoor() {
   }
   if (lineMaster_ >= 0) close(lineMaster_);
   if (sysopMaster_ >= 0) close(sysopMaster_);
+  if (telnetPid_ > 0) {
+    kill(telnetPid_, SIGKILL);
+    waitpid(telnetPid_, nullptr, 0);
+  }
 }
 
 void PtyDoor::Pump(double timeoutSeconds) {
@@ -150,9 +229,9 @@ void PtyDoor::Send(std::string_view bytes) { WriteAll(lineMaster_, bytes); }
 
 void PtyDoor::SendSysop(std::string_view bytes) { WriteAll(sysopMaster_, bytes); }
 
-bool PtyDoor::WaitFor(std::string_view needle, double timeoutSeconds, size_t from) {
+bool PtyDoor::WaitUntil(const std::function<bool()>& ready, double timeoutSeconds) {
   const double end = Now() + timeoutSeconds;
-  while (received_.find(needle, from) == std::string::npos) {
+  while (!ready()) {
     const double left = end - Now();
     if (left <= 0) return false;
     Pump(std::min(left, 0.2));
@@ -160,14 +239,14 @@ bool PtyDoor::WaitFor(std::string_view needle, double timeoutSeconds, size_t fro
   return true;
 }
 
+bool PtyDoor::WaitFor(std::string_view needle, double timeoutSeconds, size_t from) {
+  return WaitUntil([&] { return received_.find(needle, from) != std::string::npos; },
+                   timeoutSeconds);
+}
+
 bool PtyDoor::WaitForSysop(std::string_view needle, double timeoutSeconds) {
-  const double end = Now() + timeoutSeconds;
-  while (sysopReceived_.find(needle) == std::string::npos) {
-    const double left = end - Now();
-    if (left <= 0) return false;
-    Pump(std::min(left, 0.2));
-  }
-  return true;
+  return WaitUntil([&] { return sysopReceived_.find(needle) != std::string::npos; },
+                   timeoutSeconds);
 }
 
 void PtyDoor::HangUp() {

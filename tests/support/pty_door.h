@@ -6,13 +6,17 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 class PtyDoor {
  public:
-  enum class Line { kCom1Device, kStdio, kNone };
+  // kSocket: a loopback TCP connection, the door's end on its standard
+  // input and output (or on `lineHandle`), the caller's end held here or
+  // by a telnet client.
+  enum class Line { kCom1Device, kStdio, kNone, kSocket };
   struct Options {
     std::string dir;     // the door's directory (its working directory)
     std::string config;  // the command line
@@ -24,6 +28,11 @@ class PtyDoor {
     // Run the door as nobody (uid and gid 65534) when the tests run as root,
     // so that permission bits bind it; otherwise it keeps the tests' user.
     bool unprivileged = false;
+    // kSocket: the descriptor the door finds its end on (as a board hands a
+    // socket down); -1 puts it on standard input and output.
+    int lineHandle = -1;
+    // kSocket: Debian's telnet client on a pseudo-terminal is the caller's end.
+    bool telnetClient = false;
   };
   static Options For(std::string dir, std::string config, Line line = Line::kCom1Device) {
     Options o;
@@ -40,6 +49,10 @@ class PtyDoor {
 
   // The caller's side of the line.
   void Send(std::string_view bytes);
+  // Takes in what the door sends on both terminals until `ready` holds
+  // (true) or the timeout passed (false). `ready` is asked at once and
+  // again after every arrival, never on a timer of its own.
+  bool WaitUntil(const std::function<bool()>& ready, double timeoutSeconds = 10);
   // Reads what the door sends until `needle` has arrived at or after
   // `from` (true) or the timeout passed (false). Everything read stays in
   // received().
@@ -69,6 +82,7 @@ class PtyDoor {
   Options options_;
   int lineMaster_ = -1;
   int sysopMaster_ = -1;
+  pid_t telnetPid_ = -1;
   pid_t pid_ = -1;
   int status_ = -1;
   bool exited_ = false;

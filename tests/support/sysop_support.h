@@ -38,7 +38,9 @@ class SysopTerminal {
   void Csi(char final);
   void Put(std::string glyph);
 
-  std::array<std::array<std::string, Screen::kCols>, Screen::kRows> cells_{};
+  // No brace initialiser: the strings start empty anyway, and with one clang 14
+  // crashes on a SysopTerminal made without a constructor of its own.
+  std::array<std::array<std::string, Screen::kCols>, Screen::kRows> cells_;
   int row_ = 1;
   int col_ = 1;
   enum class State { kText, kEscape, kCsi } state_ = State::kText;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 #include "platform/signals.h"
 
@@ -58,8 +60,39 @@ bool FakePort::Write(std::string_view bytes) {
   if (!carrier) return false;
   sent.append(bytes);
   writes.emplace_back(bytes);
-  if (answerCursorQuery && bytes.find("\x1b[6n") != std::string_view::npos) Type("\x1b[1;1R");
+  if (answerCursorQuery) Answer(bytes);
   return true;
+}
+
+HandleKind FakePort::DescribeHandle(int fd) {
+  const auto it = handles.find(fd);
+  return it == handles.end() ? HandleKind::kClosed : it->second;
+}
+
+// Follows the cursor's column through what the terminal shows and answers
+// every position query with it.
+void FakePort::Answer(std::string_view bytes) {
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (b == 0x1b && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+      size_t end = i + 2;
+      while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7E)) ++end;
+      if (end == bytes.size()) return;
+      const std::string_view params = bytes.substr(i + 2, end - i - 2);
+      if (bytes[end] == 'n' && params == "6") Type("\x1b[1;" + std::to_string(column) + "R");
+      if (bytes[end] == 'H' || bytes[end] == 'f') {
+        const size_t semi = params.find(';');
+        column = semi == std::string_view::npos
+                     ? 1
+                     : std::atoi(std::string(params.substr(semi + 1)).c_str());
+      }
+      i = end;
+    } else if (b == '\r' || b == '\f') {
+      column = 1;
+    } else if (b >= 0x20 && !(utf8Terminal && (b & 0xC0) == 0x80)) {
+      ++column;
+    }
+  }
 }
 
 void FakeConsole::PollKeys(std::vector<PcKey>& out) {

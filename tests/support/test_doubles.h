@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,9 @@ class FakePort : public SerialPort {
   int Read() override;
   bool CarrierLost() override { return !carrier; }
   bool Write(std::string_view bytes) override;
+  HandleKind DescribeHandle(int fd) override;
+  void UseHandle(int, int fd) override { usedHandle = fd; }
+  bool IsSocket() override { return socket; }
 
   // The caller types these bytes.
   void Type(std::string_view bytes) { rx.insert(rx.end(), bytes.begin(), bytes.end()); }
@@ -44,10 +48,20 @@ class FakePort : public SerialPort {
   bool carrier = true;
   bool failOpen = false;
   bool answerCursorQuery = false;  // reply to ESC[6n as an ANSI terminal would
+  // The answering terminal counts a UTF-8 character as one column, not
+  // each of its bytes; `column` is where its cursor is.
+  bool utf8Terminal = false;
+  int column = 1;
+  std::map<int, HandleKind> handles;  // descriptors the door inherits; others are closed
+  int usedHandle = -1;
+  bool socket = false;
   int opens = 0;
   int closes = 0;
   int openedPort = 0;
   bool isOpen = false;
+
+ private:
+  void Answer(std::string_view bytes);
 };
 
 class FakeConsole : public Console {
@@ -56,6 +70,7 @@ class FakeConsole : public Console {
   void Refresh(const Screen&) override { ++refreshes; }
   void Suspend() override { ++suspends; }
   void Resume() override { ++resumes; }
+  void Detach() override { ++detaches; }
 
   // The sysop presses keys: the raw bytes a terminal would send.
   void Press(std::string_view terminalBytes) { chunks.emplace_back(terminalBytes); }
@@ -64,6 +79,7 @@ class FakeConsole : public Console {
   int refreshes = 0;
   int suspends = 0;
   int resumes = 0;
+  int detaches = 0;
 
  private:
   KeyDecoder decoder_;

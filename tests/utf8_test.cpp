@@ -1,0 +1,140 @@
+#include "term/utf8.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "term/cp437.h"
+
+namespace {
+
+std::string Encode(const std::string& cp437) {
+  std::string out;
+  AppendCp437AsUtf8(cp437, out);
+  return out;
+}
+
+std::string Decode(const std::string& utf8) {
+  Utf8Decoder d;
+  std::string out;
+  d.Feed(utf8, out);
+  return out;
+}
+
+std::string AllBytes(int from, int to) {
+  std::string s;
+  for (int b = from; b <= to; ++b) s.push_back(static_cast<char>(b));
+  return s;
+}
+
+TEST(CallerUtf8, ControlsAndAsciiGoOutUnchanged) {
+  const std::string low = AllBytes(0, 127);
+  EXPECT_EQ(Encode(low), low);
+  EXPECT_EQ(Encode("\x1b[1;37;40m\r\n"), "\x1b[1;37;40m\r\n");
+}
+
+TEST(CallerUtf8, EveryHighByteGoesOutAsItsGlyphAndComesBack) {
+  for (int b = 128; b < 256; ++b) {
+    SCOPED_TRACE(b);
+    const std::string byte(1, static_cast<char>(b));
+    const std::string utf8 = Encode(byte);
+    EXPECT_EQ(utf8, Cp437ToUtf8(static_cast<uint8_t>(b)));
+    EXPECT_EQ(Decode(utf8), byte);
+  }
+}
+
+TEST(CallerUtf8, TextDecodesTheSameHoweverItIsSplit) {
+  const std::string cp437 = "A" + AllBytes(128, 255) + "z\r";
+  const std::string utf8 = Encode(cp437);
+  for (size_t cut = 0; cut <= utf8.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    Utf8Decoder d;
+    std::string out;
+    d.Feed(utf8.substr(0, cut), out);
+    d.Feed(utf8.substr(cut), out);
+    EXPECT_EQ(out, cp437);
+    EXPECT_FALSE(d.Pending());
+  }
+}
+
+TEST(CallerUtf8, BrokenOrForeignCharactersAreDropped) {
+  struct Case {
+    const char* name;
+    std::string in;
+    std::string out;
+  } cases[] = {
+      {"stray continuation",
+       "a\x80\xBF"
+       "b",
+       "ab"},
+      {"overlong slash",
+       "\xC0\xAF"
+       "1",
+       "1"},
+      {"overlong three-byte",
+       "\xE0\x80\xAF"
+       "1",
+       "1"},
+      {"surrogate",
+       "\xED\xA0\x80"
+       "1",
+       "1"},
+      {"past U+10FFFF",
+       "\xF4\x90\x80\x80"
+       "1",
+       "1"},
+      {"invalid lead bytes",
+       "\xF8\xFE\xFF"
+       "1",
+       "1"},
+      {"lead cut short by ASCII",
+       "\xC3"
+       "A",
+       "A"},
+      {"lead cut short by a new character", "\xE2\x94\xC3\xA9", "\x82"},
+      {"no CP437 glyph (emoji)",
+       "\xF0\x9F\x98\x80"
+       "1",
+       "1"},
+      {"no CP437 glyph (euro)",
+       "\xE2\x82\xAC"
+       "1",
+       "1"},
+      // These glyphs are CP437 control bytes and DEL: never taken as keys.
+      {"smiley is not byte 1",
+       "\xE2\x98\xBA"
+       "1",
+       "1"},
+      {"house is not DEL",
+       "\xE2\x8C\x82"
+       "1",
+       "1"},
+      {"box corner", "\xE2\x94\x8C", "\xDA"},
+      {"non-breaking space", "\xC2\xA0", "\xFF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Decode(c.in), c.out);
+  }
+}
+
+TEST(CallerUtf8, AnUnfinishedCharacterWaitsForItsLastByte) {
+  Utf8Decoder d;
+  std::string out;
+  d.Feed("\xE2\x95", out);
+  EXPECT_TRUE(d.Pending());
+  EXPECT_EQ(out, "");
+  d.Feed("\x90", out);
+  EXPECT_EQ(out, "\xCD");  // U+2550, the double horizontal line
+  d.Feed("\xE2", out);
+  d.Reset();
+  d.Feed(
+      "\x90"
+      "x",
+      out);
+  EXPECT_EQ(out,
+            "\xCD"
+            "x");
+}
+
+}  // namespace
