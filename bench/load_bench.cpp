@@ -45,10 +45,10 @@ int main(int argc, char** argv) {
       seconds.push_back(r.quitSeconds);
     }
     std::sort(seconds.begin(), seconds.end());
-    std::printf(
-        "%d doors quitting at once: all exited %.2f s (%.2f - %.2f) after the quit, "
-        "score list whole and right\n",
-        doors, seconds[1], seconds[0], seconds[2]);
+    std::printf("%d doors quitting at once: all exited %.2f s (%.2f - %.2f) after the quit; %s\n",
+                doors, seconds[1], seconds[0], seconds[2],
+                whole ? "the score list and bulletins whole and right" : "PROBLEMS above");
+    ok = ok && whole;
   }
   return ok ? 0 : 1;
 }

@@ -15,6 +15,10 @@ class LinuxClock : public Clock {
  public:
   LocalTime Now() override;
   double Monotonic() override;
+
+ private:
+  time_t calendarSecond_ = -1;  // the second calendar_ was worked out for
+  LocalTime calendar_;
 };
 
 // COM1-COM4 are /dev/ttyS0-3 unless ZELKVON_COMn names another device;
