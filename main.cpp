@@ -1,9 +1,15 @@
 // The door's program entry on Linux: the real services, then the game.
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "game/zelkvon.h"
 #include "platform/command_line.h"
+#include "platform/console_client.h"
+#include "platform/console_server.h"
+#include "platform/console_socket.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/linux_services.h"
@@ -25,6 +31,10 @@ bool CallerOnStdio() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // `--console` attaches this terminal to a running door, or lists them.
+  if (argc >= 2 && std::string_view(argv[1]) == "--console") {
+    return argc == 2 ? ListConsoles() : AttachConsole(argv[2]);
+  }
   std::string arguments;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) arguments += ' ';
@@ -36,6 +46,14 @@ int main(int argc, char** argv) {
   LinuxClock clock;
   LinuxSerialPort port;
   LinuxConsole console(!CallerOnStdio());
+  // Every door publishes its console, for a terminal to attach to.
+  ConsoleServer consoleServer(ConsoleSocketDir(geteuid()), geteuid());
+  const size_t first = arguments.find_first_not_of(" \t");
+  const size_t last = arguments.find_last_not_of(" \t");
+  if (first != std::string::npos &&
+      consoleServer.Publish(arguments.substr(first, last - first + 1))) {
+    console.Serve(&consoleServer);
+  }
   LinuxShell shell(console, port);
   LinuxWaiter waiter(clock, console, port);
   InstallHost({&clock, &port, &console, &shell, &waiter});
@@ -51,6 +69,8 @@ int main(int argc, char** argv) {
   }
   PortSync();
   RefreshConsole();
+  consoleServer.Withdraw("The door has ended the call.");
+  console.Serve(nullptr);
   FileAbandonAll();
   console.Detach();
   port.Release();

@@ -1,10 +1,12 @@
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "platform/console_server.h"
 #include "platform/linux_services.h"
-#include "term/render.h"
+#include "platform/signals.h"
 
 namespace {
 // How long a lone ESC waits for the rest of a key's sequence.
@@ -12,7 +14,7 @@ constexpr int kEscapeWaitMs = 25;
 
 // Autowrap off, so the bottom-right cell never scrolls the terminal.
 constexpr const char* kStart = "\x1b[?7l\x1b[0m\x1b[2J";
-constexpr const char* kEnd = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[25;1H\r\n";
+constexpr const char* kEnd = "\x1b[0m\x1b[?7h\x1b[?25h";
 
 bool Readable(int fd, int timeoutMs) {
   pollfd p{fd, POLLIN, 0};
@@ -23,11 +25,21 @@ bool Readable(int fd, int timeoutMs) {
 LinuxConsole::LinuxConsole(bool attach) {
   if (!attach || !isatty(0) || !isatty(1) || tcgetattr(0, &saved_) != 0) return;
   attached_ = true;
+  ReadSize();
   EnterRaw();
   Send(kStart);
 }
 
 LinuxConsole::~LinuxConsole() { Detach(); }
+
+void LinuxConsole::ReadSize() {
+  winsize ws{};
+  if (ioctl(1, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+    view_.SetSize(TermSize{ws.ws_row, ws.ws_col});
+  } else {
+    view_.SetSize(TermSize{});
+  }
+}
 
 void LinuxConsole::EnterRaw() {
   termios raw = saved_;
@@ -54,12 +66,34 @@ void LinuxConsole::Send(const std::string& bytes) {
 void LinuxConsole::Detach() {
   if (!attached_) return;
   Send(kEnd);
+  Send("\x1b[" + std::to_string(view_.Size().rows) + ";1H\r\n");
   if (raw_) tcsetattr(0, TCSANOW, &saved_);
   raw_ = false;
   attached_ = false;
+  // With its own terminal gone, the door's console is free to attach to.
+  if (server_) server_->SetHolder("");
+}
+
+void LinuxConsole::Serve(ConsoleServer* server) {
+  server_ = server;
+  if (server_ && attached_) {
+    const char* tty = ttyname(0);
+    server_->SetHolder(std::string("the door's own terminal") +
+                       (tty ? std::string(" ") + tty : ""));
+  }
+}
+
+void LinuxConsole::AddPollFds(std::vector<pollfd>& fds) const {
+  if (attached_) fds.push_back({0, POLLIN, 0});
+  if (server_) server_->AddPollFds(fds);
+}
+
+void LinuxConsole::NoteReady(const std::vector<pollfd>& fds) {
+  if (server_) server_->NoteReady(fds);
 }
 
 void LinuxConsole::PollKeys(std::vector<PcKey>& out) {
+  if (server_) server_->ServiceIfDue(out);
   if (!attached_) return;
   while (Readable(0, 0)) {
     char bytes[256];
@@ -70,18 +104,23 @@ void LinuxConsole::PollKeys(std::vector<PcKey>& out) {
       Detach();
       return;
     }
-    decoder_.Feed(std::string_view(bytes, static_cast<size_t>(n)), out);
+    const ConsoleInput input =
+        TakeConsoleBytes(std::string_view(bytes, static_cast<size_t>(n)), false, decoder_, out);
+    if (input.redraw) view_.Invalidate();  // drawn whole at the next refresh
     if (decoder_.Pending() && !Readable(0, kEscapeWaitMs)) decoder_.Flush(out);
   }
 }
 
 void LinuxConsole::Refresh(const Screen& screen) {
+  if (server_) server_->Refresh(screen);
   if (!attached_) return;
-  const std::string bytes = RenderScreen(haveShown_ ? &shown_ : nullptr, screen, bellsShown_);
+  if (TakeResizeSignal()) ReadSize();
+  const std::string bytes = view_.Draw(screen);
   if (!bytes.empty()) Send(bytes);
-  shown_ = screen;
-  haveShown_ = true;
-  bellsShown_ = screen.Bells();
+}
+
+void LinuxConsole::Describe(int node, const std::string& caller, int timeLeft) {
+  if (server_) server_->SetInfo(node, caller, timeLeft);
 }
 
 void LinuxConsole::Suspend() {
@@ -95,5 +134,5 @@ void LinuxConsole::Resume() {
   if (!attached_) return;
   EnterRaw();
   Send(kStart);
-  haveShown_ = false;  // the shell drew over everything
+  ReadSize();  // the shell drew over everything, and the size may have changed in it
 }

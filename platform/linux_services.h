@@ -3,13 +3,18 @@
 // sysop's terminal, the user's shell, and a waiter that sleeps in poll.
 #pragma once
 
+#include <poll.h>
 #include <termios.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/modem_watch.h"
 #include "platform/services.h"
+#include "term/console_view.h"
+
+class ConsoleServer;
 
 class LinuxClock : public Clock {
  public:
@@ -88,7 +93,8 @@ class LinuxSerialPort : public SerialPort {
 };
 
 // The sysop's terminal on standard input and output, when both are
-// terminals and not the caller's line; headless otherwise.
+// terminals and not the caller's line; headless otherwise. With a console
+// server, a terminal elsewhere can attach while the door has none of its own.
 class LinuxConsole : public Console {
  public:
   explicit LinuxConsole(bool attach);
@@ -97,23 +103,31 @@ class LinuxConsole : public Console {
   void Refresh(const Screen& screen) override;
   void Suspend() override;
   void Resume() override;
+  void Describe(int node, const std::string& caller, int timeLeft) override;
 
+  // The door's own terminal is in use.
   bool Attached() const { return attached_; }
-  int InputFd() const { return attached_ ? 0 : -1; }
+  // Serves attaching terminals through `server` from now on.
+  void Serve(ConsoleServer* server);
+  ConsoleServer* Server() const { return server_; }
+  // The descriptors the door's wait must watch for the sysop, and what the
+  // wait found on them.
+  void AddPollFds(std::vector<pollfd>& fds) const;
+  void NoteReady(const std::vector<pollfd>& fds);
   // Puts the terminal back as it was found.
   void Detach() override;
 
  private:
   void EnterRaw();
   void Send(const std::string& bytes);
+  void ReadSize();
 
   bool attached_ = false;
   bool raw_ = false;
   termios saved_{};
-  Screen shown_;
-  bool haveShown_ = false;
-  int bellsShown_ = 0;
+  ConsoleView view_;
   KeyDecoder decoder_;
+  ConsoleServer* server_ = nullptr;
 };
 
 class LinuxShell : public Shell {

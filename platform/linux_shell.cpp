@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <vector>
 
+#include "platform/console_server.h"
 #include "platform/linux_services.h"
 #include "platform/signals.h"
 
@@ -41,10 +43,52 @@ void EndShell(pid_t pid) {
   waitpid(pid, &status, 0);
 }
 
+// Waits until `over` says the shell has ended; a hang-up or a lost carrier
+// calls `end` instead. The console socket is answered meanwhile.
+template <typename Over, typename End>
+void WaitForShell(LinuxSerialPort& port, ConsoleServer* server, Over over, End end) {
+  std::vector<pollfd> fds;
+  while (!over()) {
+    if (HangupSignalled() || port.CarrierLost()) {
+      end();
+      return;
+    }
+    fds.clear();
+    fds.push_back({SignalFd(), POLLIN, 0});
+    const bool line = port.IsOpen();
+    if (line) fds.push_back({port.InputFd(), 0, 0});
+    const bool wake = line && port.WakeFd() >= 0;
+    if (wake) fds.push_back({port.WakeFd(), POLLIN, 0});
+    if (server) server->AddPollFds(fds);
+    poll(fds.data(), static_cast<nfds_t>(fds.size()), port.NeedsCarrierLook() ? 100 : -1);
+    // Only a hang-up or a modem-line change is asked of the line here:
+    // what the caller types waits for the door.
+    if (line) {
+      port.Polled(static_cast<short>(fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)),
+                  wake ? fds[2].revents : 0);
+    }
+    port.Unpolled();
+    DrainSignalFd();
+    std::vector<PcKey> keys;  // none come while the shell has the terminal
+    if (server) server->Service(keys);
+  }
+}
+
+// The shell runs in the attached console's terminal, started and ended by
+// that side; the door waits for it as for a shell of its own.
+void RunAtAttachedConsole(ConsoleServer& server, LinuxSerialPort& port) {
+  if (!server.StartShell()) return;
+  WaitForShell(
+      port, &server, [&] { return server.ShellOver(); }, [&] { server.EndShell(); });
+}
+
 }  // namespace
 
 void LinuxShell::Run() {
-  if (!console_.Attached()) return;
+  if (!console_.Attached()) {
+    if (ConsoleServer* server = console_.Server()) RunAtAttachedConsole(*server, port_);
+    return;
+  }
   const char* shell = std::getenv("SHELL");
   if (!shell || !*shell) shell = "/bin/sh";
   console_.Suspend();
@@ -65,23 +109,8 @@ void LinuxShell::Run() {
   if (pid > 0) {
     setpgid(pid, pid);
     GiveTerminalTo(pid);
-    for (;;) {
-      if (Reaped(pid)) break;
-      if (HangupSignalled() || port_.CarrierLost()) {
-        EndShell(pid);
-        break;
-      }
-      pollfd fds[3] = {{SignalFd(), POLLIN, 0}, {port_.InputFd(), 0, 0}, {port_.WakeFd(), POLLIN, 0}};
-      const int timeout = port_.NeedsCarrierLook() ? 100 : -1;
-      const nfds_t count = !port_.IsOpen() ? 1 : port_.WakeFd() >= 0 ? 3 : 2;
-      if (poll(fds, count, timeout) > 0 && port_.IsOpen()) {
-        // Only a hang-up is asked of the line here: the typed bytes wait.
-        if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) port_.Polled(fds[1].revents, fds[2].revents);
-        else if (count == 3 && fds[2].revents) port_.Polled(0, fds[2].revents);
-      }
-      port_.Unpolled();
-      DrainSignalFd();
-    }
+    WaitForShell(
+        port_, console_.Server(), [&] { return Reaped(pid); }, [&] { EndShell(pid); });
   }
   GiveTerminalTo(getpgrp());
   console_.Resume();

@@ -1,6 +1,7 @@
 #include <poll.h>
 
 #include <cmath>
+#include <vector>
 
 #include "platform/linux_services.h"
 #include "platform/signals.h"
@@ -21,19 +22,21 @@ double LinuxWaiter::PollSeconds(double seconds) const {
 
 void LinuxWaiter::WaitForInput(double seconds) {
   if (HangupSignalled()) return;
-  pollfd fds[4];
-  int n = 0;
-  fds[n++] = {SignalFd(), POLLIN, 0};
-  const int line = port_.IsOpen() ? n : -1;
-  if (line >= 0) fds[n++] = {port_.InputFd(), POLLIN, 0};
-  const int wake = port_.WakeFd() >= 0 ? n : -1;
-  if (wake >= 0) fds[n++] = {port_.WakeFd(), POLLIN, 0};
-  if (console_.InputFd() >= 0) fds[n++] = {console_.InputFd(), POLLIN, 0};
-  if (poll(fds, static_cast<nfds_t>(n), Milliseconds(PollSeconds(seconds))) < 0) {
+  static std::vector<pollfd> fds;  // kept, so a wait allocates nothing
+  fds.clear();
+  fds.push_back({SignalFd(), POLLIN, 0});
+  const int line = port_.IsOpen() ? static_cast<int>(fds.size()) : -1;
+  if (line >= 0) fds.push_back({port_.InputFd(), POLLIN, 0});
+  const int wake = port_.WakeFd() >= 0 ? static_cast<int>(fds.size()) : -1;
+  if (wake >= 0) fds.push_back({port_.WakeFd(), POLLIN, 0});
+  // The sysop's terminal, and the console socket with whatever attaches to it.
+  console_.AddPollFds(fds);
+  if (poll(fds.data(), static_cast<nfds_t>(fds.size()), Milliseconds(PollSeconds(seconds))) < 0) {
     port_.Unpolled();
-    return;
+  } else if (line >= 0) {
+    port_.Polled(fds[line].revents, wake >= 0 ? fds[wake].revents : 0);
   }
-  if (line >= 0) port_.Polled(fds[line].revents, wake >= 0 ? fds[wake].revents : 0);
+  console_.NoteReady(fds);
   if (fds[0].revents) DrainSignalFd();
 }
 

@@ -4,6 +4,7 @@
 // so a test can swap every one of them.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -66,6 +67,8 @@ class Console {
   virtual void Resume() = 0;
   // Gives the terminal up for good: it has become the caller's line.
   virtual void Detach() = 0;
+  // The call as a list of running doors shows it.
+  virtual void Describe(int /*node*/, const std::string& /*caller*/, int /*timeLeft*/) {}
 };
 
 class Shell {

@@ -8,6 +8,7 @@
 
 namespace {
 volatile sig_atomic_t hangup = 0;
+volatile sig_atomic_t resized = 0;
 int pipeFds[2] = {-1, -1};
 
 void Wake() {
@@ -26,6 +27,11 @@ void OnHangup(int) {
 
 void OnChild(int) { Wake(); }
 
+void OnResize(int) {
+  resized = 1;
+  Wake();
+}
+
 void Catch(int sig, void (*handler)(int)) {
   struct sigaction sa {};
   sa.sa_handler = handler;
@@ -42,6 +48,7 @@ void InstallSignalHandlers() {
   Catch(SIGHUP, OnHangup);
   Catch(SIGTERM, OnHangup);
   Catch(SIGCHLD, OnChild);
+  Catch(SIGWINCH, OnResize);
   // A broken line or a file-size limit must come back as an error from
   // write, not kill the door before it returns the drop file.
   signal(SIGPIPE, SIG_IGN);
@@ -49,6 +56,12 @@ void InstallSignalHandlers() {
 }
 
 bool HangupSignalled() { return hangup != 0; }
+
+bool TakeResizeSignal() {
+  const bool was = resized != 0;
+  resized = 0;
+  return was;
+}
 
 void SimulateHangupSignal() {
   hangup = 1;

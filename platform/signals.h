@@ -7,6 +7,8 @@ bool HangupSignalled();
 // Raises the request as a signal would (tests).
 void SimulateHangupSignal();
 void ClearHangupSignal();
+// The sysop's terminal changed its size (SIGWINCH) since the last ask.
+bool TakeResizeSignal();
 // Readable when a signal came; drained by DrainSignalFd.
 int SignalFd();
 void DrainSignalFd();

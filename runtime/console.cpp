@@ -38,6 +38,10 @@ void RefreshConsole() {
   if (Console* console = CurrentHost().console) console->Refresh(screen);
 }
 
+void DescribeCall(int node, const std::string& caller, int timeLeft) {
+  if (Console* console = CurrentHost().console) console->Describe(node, caller, timeLeft);
+}
+
 void ResetConsole() {
   screen = Screen{};
   painter.Reset();

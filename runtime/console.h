@@ -24,4 +24,6 @@ void ConsoleWrite(std::string_view bytes);
 void RunShell();
 // Shows the screen on the sysop's terminal now.
 void RefreshConsole();
+// The call as a list of the running doors shows it.
+void DescribeCall(int node, const std::string& caller, int timeLeft);
 void ResetConsole();

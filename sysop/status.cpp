@@ -120,6 +120,7 @@ void BackToCallerArea(int16_t row, int16_t col) {
 
 void ShowStatus() {
   ComputeTimeLeft();
+  DescribeCall(door.nodeNumber, door.userName, door.timeLeftNow);
   if (door.screenOn == -1) {
     const int16_t row = door.curRow;
     const int16_t col = door.curCol;

@@ -29,18 +29,18 @@ void AppendSgr(std::string& out, uint8_t attr) {
   out += 'm';
 }
 
-}  // namespace
-
-std::string RenderScreen(const Screen* previous, const Screen& next, int bellsShown) {
-  std::string out;
-  if (!previous) out.reserve(Screen::kRows * Screen::kCols * 2);
-  // Where the terminal cursor is (row 0: unknown). Past column 80 it is
-  // unknown as well: column 81 never matches a cell.
+// The cells of `next` that differ from `previous` (all of them when it is
+// null), then the cursor. Grid is a Screen or a Frame.
+template <typename Grid>
+void AppendCells(std::string& out, const Grid* previous, const Grid& next, int rows, int cols) {
+  // Where the terminal cursor is (row 0: unknown). Past the last column it
+  // is unknown as well: that column never matches a cell.
   int atRow = 0;
   int atCol = 0;
   int sentAttr = -1;  // the terminal's attribute is unknown until we send one
-  for (int r = 1; r <= Screen::kRows; ++r) {
-    for (int c = 1; c <= Screen::kCols; ++c) {
+  const size_t before = out.size();
+  for (int r = 1; r <= rows; ++r) {
+    for (int c = 1; c <= cols; ++c) {
       const Cell& cell = next.At(r, c);
       if (previous && previous->At(r, c) == cell) continue;
       if (r != atRow || c != atCol) AppendCup(out, r, c);
@@ -54,7 +54,7 @@ std::string RenderScreen(const Screen* previous, const Screen& next, int bellsSh
     }
   }
 
-  const bool drew = !out.empty();
+  const bool drew = out.size() != before;
   const bool moved = !previous || previous->Row() != next.Row() || previous->Col() != next.Col();
   if ((drew || moved) && (atRow != next.Row() || atCol != next.Col())) {
     AppendCup(out, next.Row(), next.Col());
@@ -62,7 +62,37 @@ std::string RenderScreen(const Screen* previous, const Screen& next, int bellsSh
   if (!previous || previous->CursorVisible() != next.CursorVisible()) {
     out += next.CursorVisible() ? "\x1b[?25h" : "\x1b[?25l";
   }
-  const int bells = std::min(next.Bells() - bellsShown, kMaxBells);
-  if (bells > 0) out.append(static_cast<size_t>(bells), '\a');
+}
+
+}  // namespace
+
+std::string RenderScreen(const Screen* previous, const Screen& next, int bellsShown) {
+  std::string out;
+  if (!previous) out.reserve(Screen::kRows * Screen::kCols * 2);
+  AppendCells(out, previous, next, Screen::kRows, Screen::kCols);
+  out += BellBytes(next.Bells() - bellsShown);
   return out;
+}
+
+std::string Frame::RowText(int row) const {
+  std::string text;
+  for (int c = 1; c <= cols; ++c) text.push_back(static_cast<char>(At(row, c).ch));
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+std::string RenderFrame(const Frame* previous, const Frame& next) {
+  if (previous && (previous->rows != next.rows || previous->cols != next.cols)) previous = nullptr;
+  std::string out;
+  if (!previous) {
+    out.reserve(static_cast<size_t>(next.rows * next.cols * 2 + 16));
+    // Cells past the frame (a terminal larger than 80x25) must not keep old text.
+    out += "\x1b[0m\x1b[2J";
+  }
+  AppendCells(out, previous, next, next.rows, next.cols);
+  return out;
+}
+
+std::string BellBytes(int count) {
+  return std::string(static_cast<size_t>(std::clamp(count, 0, kMaxBells)), '\a');
 }

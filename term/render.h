@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "term/screen.h"
 
@@ -12,3 +13,28 @@
 // bottom-right cell is drawn without scrolling. `bellsShown` is how many of
 // next.Bells() have already been rung; the output rings the rest.
 std::string RenderScreen(const Screen* previous, const Screen& next, int bellsShown);
+
+// What a terminal of any size shows of the screen: at most 25 rows by 80
+// columns of cells from its top-left corner, and the cursor.
+struct Frame {
+  int rows = 0;
+  int cols = 0;
+  std::vector<Cell> cells;
+  int cursorRow = 1;
+  int cursorCol = 1;
+  bool cursorVisible = true;
+
+  const Cell& At(int row, int col) const { return cells[(row - 1) * cols + (col - 1)]; }
+  int Row() const { return cursorRow; }
+  int Col() const { return cursorCol; }
+  bool CursorVisible() const { return cursorVisible; }
+  // The characters of one row, trailing blanks removed.
+  std::string RowText(int row) const;
+};
+
+// The bytes that turn a terminal showing `previous` into one showing
+// `next`. With no previous frame, or one of another size, the terminal is
+// cleared and every cell drawn. Autowrap is assumed off.
+std::string RenderFrame(const Frame* previous, const Frame& next);
+// Bell bytes for `count` rings; a burst rings a few times, not for as long.
+std::string BellBytes(int count);

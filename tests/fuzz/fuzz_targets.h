@@ -8,17 +8,18 @@
 #include <cstddef>
 #include <cstdint>
 
-#define ZELKVON_FUZZ_TARGETS(X) \
-  X(ansi, FuzzAnsi)             \
-  X(callinfo, FuzzCallinfo)     \
-  X(door32_sys, FuzzDoor32Sys)  \
-  X(door_sys, FuzzDoorSys)      \
-  X(dorinfo, FuzzDorinfo)       \
-  X(get_input, FuzzGetInput)    \
-  X(keys, FuzzKeys)             \
-  X(line_codec, FuzzLineCodec)  \
-  X(pcboard, FuzzPcboard)       \
-  X(show_file, FuzzShowFile)    \
+#define ZELKVON_FUZZ_TARGETS(X)    \
+  X(ansi, FuzzAnsi)                \
+  X(callinfo, FuzzCallinfo)        \
+  X(console_wire, FuzzConsoleWire) \
+  X(door32_sys, FuzzDoor32Sys)     \
+  X(door_sys, FuzzDoorSys)         \
+  X(dorinfo, FuzzDorinfo)          \
+  X(get_input, FuzzGetInput)       \
+  X(keys, FuzzKeys)                \
+  X(line_codec, FuzzLineCodec)     \
+  X(pcboard, FuzzPcboard)          \
+  X(show_file, FuzzShowFile)       \
   X(top_ten, FuzzTopTen)
 
 #define ZELKVON_DECLARE_FUZZ_TARGET(folder, function) int function(const uint8_t*, size_t);

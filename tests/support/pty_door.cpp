@@ -28,20 +28,6 @@ double Now() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
-int OpenMaster(std::string& slavePath) {
-  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
-    throw std::runtime_error("no pseudo-terminal");
-  }
-  slavePath = ptsname(master);
-  // 80x25, as a caller's terminal would report.
-  winsize size{};
-  size.ws_row = 25;
-  size.ws_col = 80;
-  ioctl(master, TIOCSWINSZ, &size);
-  return master;
-}
-
 void WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = write(fd, bytes.data(), bytes.size());
@@ -81,7 +67,7 @@ int Connect(int port) {
 // Debian's telnet client on a new pseudo-terminal, connecting to `port`.
 pid_t StartTelnet(int port, int& master) {
   std::string slave;
-  master = OpenMaster(slave);
+  master = OpenPtyMaster(slave);
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
@@ -101,13 +87,29 @@ pid_t StartTelnet(int port, int& master) {
 
 }  // namespace
 
+int OpenPtyMaster(std::string& slavePath, int rows, int cols) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+    throw std::runtime_error("no pseudo-terminal");
+  }
+  slavePath = ptsname(master);
+  // 80x25 unless asked otherwise, as a caller's terminal would report.
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(cols);
+  ioctl(master, TIOCSWINSZ, &size);
+  return master;
+}
+
 std::string DoorBinary() { return ZELKVON_BIN; }
 
 PtyDoor::PtyDoor(Options options) : options_(std::move(options)) {
   std::string lineSlave;
   std::string sysopSlave;
-  if (options_.line != Line::kNone) lineMaster_ = OpenMaster(lineSlave);
-  if (options_.sysopTerminal) sysopMaster_ = OpenMaster(sysopSlave);
+  if (options_.line != Line::kNone) lineMaster_ = OpenPtyMaster(lineSlave);
+  if (options_.sysopTerminal) {
+    sysopMaster_ = OpenPtyMaster(sysopSlave, options_.sysopRows, options_.sysopCols);
+  }
   int doorSocket = -1;
   if (options_.line == Line::kSocket) {
     int port = 0;
@@ -228,6 +230,13 @@ void PtyDoor::Pump(double timeoutSeconds) {
 void PtyDoor::Send(std::string_view bytes) { WriteAll(lineMaster_, bytes); }
 
 void PtyDoor::SendSysop(std::string_view bytes) { WriteAll(sysopMaster_, bytes); }
+
+void PtyDoor::ResizeSysop(int rows, int cols) {
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(cols);
+  ioctl(sysopMaster_, TIOCSWINSZ, &size);
+}
 
 bool PtyDoor::WaitUntil(const std::function<bool()>& ready, double timeoutSeconds) {
   const double end = Now() + timeoutSeconds;

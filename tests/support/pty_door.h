@@ -22,6 +22,8 @@ class PtyDoor {
     std::string config;  // the command line
     Line line = Line::kCom1Device;
     bool sysopTerminal = false;  // a pty as the door's own terminal
+    int sysopRows = 25;          // its size
+    int sysopCols = 80;
     bool answerCursorQuery = true;
     std::vector<std::string> env;  // extra NAME=value entries
     long fileSizeLimit = 0;        // RLIMIT_FSIZE in bytes for the door; 0 leaves it
@@ -69,6 +71,8 @@ class PtyDoor {
   int SysopFd() const { return sysopMaster_; }
   void SendSysop(std::string_view bytes);
   bool WaitForSysop(std::string_view needle, double timeoutSeconds = 10);
+  // Resizes the sysop's terminal, as a window would (the door gets SIGWINCH).
+  void ResizeSysop(int rows, int cols);
   const std::string& sysopReceived() const { return sysopReceived_; }
 
   void Kill(int signal);
@@ -93,3 +97,5 @@ class PtyDoor {
 
 // The path of the built door.
 std::string DoorBinary();
+// A pseudo-terminal master of `rows` x `cols`; `slavePath` names its other end.
+int OpenPtyMaster(std::string& slavePath, int rows = 25, int cols = 80);
