@@ -1,10 +1,19 @@
-// The door's program entry on Linux: the real services, then the game.
+// The door's program entry on Linux: the command line, then the real
+// services and the game, or one of the sysop's commands.
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <string>
-#include <string_view>
+#include <vector>
 
+#include "commands/check.h"
+#include "commands/options.h"
+#include "commands/scores.h"
+#include "frame/door_state.h"
+#include "frame/error_notice.h"
 #include "game/zelkvon.h"
 #include "platform/command_line.h"
 #include "platform/console_client.h"
@@ -20,6 +29,7 @@
 #include "runtime/reset.h"
 
 namespace {
+
 // The local console is headless when the door's own standard input and
 // output carry the caller.
 bool CallerOnStdio() {
@@ -28,32 +38,60 @@ bool CallerOnStdio() {
   }
   return false;
 }
-}  // namespace
 
-int main(int argc, char** argv) {
-  // `--console` attaches this terminal to a running door, or lists them.
-  if (argc >= 2 && std::string_view(argv[1]) == "--console") {
-    return argc == 2 ? ListConsoles() : AttachConsole(argv[2]);
+// A line for the sysop's terminal. Names in it come from drop files and
+// directories: a control byte among them goes out as "?", never as a
+// command to the terminal. A bulletin line may hold its own CR LF.
+void Print(FILE* to, const std::string& line) {
+  std::string text;
+  for (size_t i = 0; i < line.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(line[i]);
+    if (byte == '\r' && i + 1 < line.size() && line[i + 1] == '\n') continue;
+    text += byte == '\n' || (byte >= 0x20 && byte < 0x7f) || byte > 0x9f ? line[i] : '?';
   }
-  std::string arguments;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) arguments += ' ';
-    arguments += argv[i];
+  std::fputs(text.c_str(), to);
+  std::fputc('\n', to);
+}
+
+// Under inetd one socket is standard input, output and error at once: what
+// is meant for the board's log would reach the caller instead.
+bool StandardErrorIsCallerLine() {
+  struct stat error {};
+  if (fstat(STDERR_FILENO, &error) != 0) return false;
+  for (int fd : {STDIN_FILENO, STDOUT_FILENO}) {
+    struct stat line {};
+    if (fstat(fd, &line) == 0 && line.st_dev == error.st_dev && line.st_ino == error.st_ino) {
+      return true;
+    }
   }
-  SetCommandLine(arguments);
+  return false;
+}
+
+// What stopped the door, for a board that keeps the door's standard error
+// when the door has no terminal of its own to show it on.
+void TellStandardError(const ProgramEnded& end) {
+  if (end.status == kExitCallEnded) return;
+  if (CallerOnStdio() && StandardErrorIsCallerLine()) return;
+  if (!door.errorNotice.empty()) Print(stderr, door.errorNotice);
+  if (end.errorUnreported) {
+    const std::string notice = ErrorNotice(end.error);
+    Print(stderr, notice.empty() ? "zelkvon: " + std::string(RuntimeErrorMessage(end.error)) +
+                                       " (error " + std::to_string(end.error) + ")"
+                                 : notice);
+  }
+}
+
+int RunCall(const std::string& config) {
+  SetCommandLine(config);
   InstallSignalHandlers();
 
   LinuxClock clock;
   LinuxSerialPort port;
   LinuxConsole console(!CallerOnStdio());
+  const bool ownTerminal = console.Attached();
   // Every door publishes its console, for a terminal to attach to.
   ConsoleServer consoleServer(ConsoleSocketDir(geteuid()), geteuid());
-  const size_t first = arguments.find_first_not_of(" \t");
-  const size_t last = arguments.find_last_not_of(" \t");
-  if (first != std::string::npos &&
-      consoleServer.Publish(arguments.substr(first, last - first + 1))) {
-    console.Serve(&consoleServer);
-  }
+  if (consoleServer.Publish(config)) console.Serve(&consoleServer);
   LinuxShell shell(console, port);
   LinuxWaiter waiter(clock, console, port);
   InstallHost({&clock, &port, &console, &shell, &waiter});
@@ -62,10 +100,12 @@ int main(int argc, char** argv) {
   if (const char* output = std::getenv("ZELKVON_OUTPUT"); output && std::string(output) == "diff") {
     PortDiffOutput(true);
   }
+  ProgramEnded ending;
   try {
     ZelkvonMain();
   } catch (const ProgramEnded& end) {
     ReportUnreportedError(end);
+    ending = end;
   }
   PortSync();
   RefreshConsole();
@@ -74,5 +114,77 @@ int main(int argc, char** argv) {
   FileAbandonAll();
   console.Detach();
   port.Release();
-  return 0;
+  if (!ownTerminal) TellStandardError(ending);
+  return ending.status;
+}
+
+// The sysop's commands wait for nobody: a pause meant for a caller's eyes
+// passes at once.
+class NoWaitClock : public Clock {
+ public:
+  LocalTime Now() override { return real_.Now(); }
+  double Monotonic() override { return real_.Monotonic() + skipped_; }
+  void Skip(double seconds) { skipped_ += seconds; }
+
+ private:
+  LinuxClock real_;
+  double skipped_ = 0;
+};
+
+class NoWaiter : public Waiter {
+ public:
+  explicit NoWaiter(NoWaitClock& clock) : clock_(clock) {}
+  void WaitForInput(double seconds) override { clock_.Skip(seconds); }
+  void Sleep(double seconds) override { clock_.Skip(seconds); }
+
+ private:
+  NoWaitClock& clock_;
+};
+
+int RunSysopCommand(const CommandOptions& options) {
+  NoWaitClock clock;
+  LinuxSerialPort port;  // never opened: a check opens nothing on the line
+  LinuxConsole console(false);
+  NoWaiter waiter(clock);
+  InstallHost({&clock, &port, &console, nullptr, &waiter});
+  ResetPlatform();
+
+  std::vector<std::string> lines;
+  std::string problem;
+  int status = kExitCallEnded;
+  if (options.command == Command::kCheck) {
+    status = CheckNode(options.config, lines);
+  } else if (chdir(options.directory.c_str()) != 0) {
+    problem = "cannot enter door directory " + options.directory + ": " + std::strerror(errno);
+    status = kExitRunTimeError;
+  } else if (options.command == Command::kScores) {
+    status = PrintScores(lines, problem);
+  } else {
+    status = ResetScores(lines, problem);
+  }
+  for (const std::string& line : lines) Print(stdout, line);
+  if (!problem.empty()) Print(stderr, "zelkvon: " + problem);
+  FileAbandonAll();
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const CommandOptions options = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  switch (options.command) {
+    case Command::kHelp: std::fputs(UsageText().c_str(), stdout); return kExitCallEnded;
+    case Command::kVersion: std::fputs(VersionText().c_str(), stdout); return kExitCallEnded;
+    case Command::kUsageError:
+      Print(stderr, "zelkvon: " + options.problem);
+      Print(stderr, "Try 'zelkvon --help' for the usage.");
+      return kExitConfigurationError;
+    case Command::kCall: return RunCall(options.config);
+    case Command::kConsole:
+      return options.config.empty() ? ListConsoles() : AttachConsole(options.config);
+    case Command::kCheck:
+    case Command::kScores:
+    case Command::kResetScores: return RunSysopCommand(options);
+  }
+  return kExitConfigurationError;
 }

@@ -8,6 +8,7 @@
 #include "bulletin/show_file.h"
 #include "frame/convert.h"
 #include "frame/display.h"
+#include "frame/door_files.h"
 #include "frame/door_state.h"
 #include "frame/input.h"
 #include "platform/file_lock.h"
@@ -23,17 +24,8 @@ constexpr long kShortestList = 10;
 constexpr int kBulletinLines = 14;
 constexpr int kScoreColumn = 60;
 
-struct Entry {
-  double score = 0;
-  std::string name;
-};
-// Entries 1 to 10, best first; element 0 is not used.
-using Table = std::array<Entry, kEntries + 1>;
-
-std::string ListName() { return Trim(door.programStem) + ".BUL"; }
-
-// Every node's door updates the one list; they take turns on this file.
-std::string LockName() { return Trim(door.programStem) + ".LCK"; }
+using Entry = TopTenEntry;
+using Table = TopTenTable;
 
 long LengthOf(const std::string& path) {
   const int file = FreeFile();
@@ -82,20 +74,6 @@ void Merge(Table& table, double score, const std::string& name) {
     table[i] = {score, name};
     return;
   }
-}
-
-// B with "G" put before its extension, within the eight characters of a DOS
-// name. Only the last path component is changed, so a directory in B stays.
-std::string ColourBulletinName(const std::string& b) {
-  const size_t slash = b.find_last_of("/\\");
-  const size_t start = slash == std::string::npos ? 0 : slash + 1;
-  const std::string dir = b.substr(0, start);
-  const std::string name = b.substr(start);
-  const size_t dot = name.find('.');
-  if (dot != std::string::npos) {
-    return dir + name.substr(0, dot < 8 ? dot : 7) + "G" + name.substr(dot);
-  }
-  return dir + (name.size() < 8 ? name + "G" : name.substr(0, 7) + "G");
 }
 
 // Blanks or a cursor move that centre a heading; none for one too wide.
@@ -155,10 +133,18 @@ std::string ColourHeading(const std::string& colour, const std::string& heading)
   return line + heading;
 }
 
+std::string HeadingOne() { return door.doorTitle + " Top Ten Scores"; }
+
+std::string HeadingTwo(const std::string& date, const std::string& time) {
+  return "Last updated on " + date + " at " + time;
+}
+
 void WriteListAndBulletins(const std::string& listPath, const Table& table) {
-  const std::string h1 = door.doorTitle + " Top Ten Scores";
-  const std::string h2 = "Last updated on " + DateText() + " at " + Left(TimeText(), 5);
-  const std::string rule(79, '=');
+  const std::string date = DateText();
+  const std::string time = Left(TimeText(), 5);
+  const std::string h1 = HeadingOne();
+  const std::string h2 = HeadingTwo(date, time);
+  const std::vector<std::string> plainLines = PlainBulletinLines(table, date, time);
   const std::string colourRule = "\x1b[1;33;40m" + std::string(79, '\xcd');
 
   const int plain = FreeFile();
@@ -168,21 +154,16 @@ void WriteListAndBulletins(const std::string& listPath, const Table& table) {
   const int colour = FreeFile();
   FileOpen(colour, ColourBulletinName(door.bulletinFile), FileMode::kOutput);
 
-  FilePrintLine(plain, std::string(static_cast<size_t>(CentringWidth(h1)), ' ') + h1);
+  for (const std::string& line : plainLines) FilePrintLine(plain, line);
   FilePrintLine(colour, ColourHeading("[1;37;40m", h1));
-  FilePrintLine(plain, std::string(static_cast<size_t>(CentringWidth(h2)), ' ') + h2);
   FilePrintLine(colour, ColourHeading("[1;32;40m", h2));
-  FilePrintLine(plain, rule);
   FilePrintLine(colour, colourRule);
   FilePrintLine(list, door.bulletinFile);
   for (int i = 1; i <= kEntries; ++i) {
     const Entry& entry = table[i];
     FilePrintLine(list, NumText(entry.score) + " ," + entry.name);
-    const std::string e = EntryText(i, entry.name);
-    FilePrintLine(plain, PlainEntryLine(i, e, entry.score));
-    FilePrintLine(colour, ColourEntryLine(i, e, entry.score));
+    FilePrintLine(colour, ColourEntryLine(i, EntryText(i, entry.name), entry.score));
   }
-  FilePrintLine(plain, rule);
   FilePrintLine(colour, colourRule);
 
   FileClose(plain);
@@ -190,12 +171,21 @@ void WriteListAndBulletins(const std::string& listPath, const Table& table) {
   FileClose(colour);
 }
 
+// Line 1 into `bulletinFile`, then exactly ten entries.
+void ReadList(const std::string& path, Table& table) {
+  const int file = FreeFile();
+  FileOpen(file, path, FileMode::kInput);
+  door.bulletinFile = FileLineInput(file);
+  for (int i = 1; i <= kEntries; ++i) table[i] = ReadEntry(FileLineInput(file));
+  FileClose(file);
+}
+
 // The bulletin to show is the one the score list names on its first line.
 // It is read under the lock, so that no node deletes a list that another
 // has just written; a list too short to be one is deleted: false.
 bool ReadBulletinName() {
-  const std::string path = ListName();
-  FileLock lock(LockName());
+  const std::string path = ScoreListName();
+  FileLock lock(ScoreLockName());
   if (!FileExists(path)) return true;
   const int file = FreeFile();
   FileOpen(file, path, FileMode::kInput);
@@ -212,22 +202,58 @@ bool ReadBulletinName() {
 }  // namespace
 
 void UpdateTopTen(double& score) {
-  const std::string path = ListName();
+  const std::string path = ScoreListName();
   // The whole read-merge-write is one turn: two callers finishing at once
   // must both be in the list afterwards.
-  FileLock lock(LockName());
+  FileLock lock(ScoreLockName());
   if (FileExists(path) && LengthOf(path) < kShortestList) FileDelete(path);
   if (!FileExists(path)) CreateList(path);
 
   Table table;
-  const int file = FreeFile();
-  FileOpen(file, path, FileMode::kInput);
-  door.bulletinFile = FileLineInput(file);
-  for (int i = 1; i <= kEntries; ++i) table[i] = ReadEntry(FileLineInput(file));
-  FileClose(file);
-
+  ReadList(path, table);
   Merge(table, score, ListedName(door.userName));
   WriteListAndBulletins(path, table);
+}
+
+TopTenState ReadTopTen(TopTenTable& table) {
+  const std::string path = ScoreListName();
+  FileLock lock(ScoreLockName());
+  if (!FileExists(path)) return TopTenState::kAbsent;
+  if (LengthOf(path) < kShortestList) return TopTenState::kDamaged;
+  ReadList(path, table);
+  return TopTenState::kRead;
+}
+
+void ResetTopTen() {
+  const std::string path = ScoreListName();
+  FileLock lock(ScoreLockName());
+  // The list keeps naming the bulletin the sysop chose, unless it is damaged.
+  door.bulletinFile = door.programStem + ".BLT";
+  if (FileExists(path) && LengthOf(path) >= kShortestList) {
+    const int file = FreeFile();
+    FileOpen(file, path, FileMode::kInput);
+    door.bulletinFile = FileLineInput(file);
+    FileClose(file);
+  }
+  Table table;
+  for (int i = 1; i <= kEntries; ++i) table[i] = {0, "NO NAME"};
+  WriteListAndBulletins(path, table);
+}
+
+std::vector<std::string> PlainBulletinLines(const TopTenTable& table, const std::string& date,
+                                            const std::string& time) {
+  const std::string h1 = HeadingOne();
+  const std::string h2 = HeadingTwo(date, time);
+  const std::string rule(79, '=');
+  std::vector<std::string> lines;
+  lines.push_back(std::string(static_cast<size_t>(CentringWidth(h1)), ' ') + h1);
+  lines.push_back(std::string(static_cast<size_t>(CentringWidth(h2)), ' ') + h2);
+  lines.push_back(rule);
+  for (int i = 1; i <= kEntries; ++i) {
+    lines.push_back(PlainEntryLine(i, EntryText(i, table[i].name), table[i].score));
+  }
+  lines.push_back(rule);
+  return lines;
 }
 
 void ViewTopTen() {
@@ -259,4 +285,18 @@ void ViewTopTen() {
   }
   FileClose(file);
   PressEnter();
+}
+
+// B with "G" put before its extension, within the eight characters of a DOS
+// name. Only the last path component is changed, so a directory in B stays.
+std::string ColourBulletinName(const std::string& b) {
+  const size_t slash = b.find_last_of("/\\");
+  const size_t start = slash == std::string::npos ? 0 : slash + 1;
+  const std::string dir = b.substr(0, start);
+  const std::string name = b.substr(start);
+  const size_t dot = name.find('.');
+  if (dot != std::string::npos) {
+    return dir + name.substr(0, dot < 8 ? dot : 7) + "G" + name.substr(dot);
+  }
+  return dir + (name.size() < 8 ? name + "G" : name.substr(0, 7) + "G");
 }

@@ -1,6 +1,8 @@
 #include "dropfile/drop_text.h"
 
 #include "frame/door_state.h"
+#include "frame/error_notice.h"
+#include "platform/error_detail.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "runtime/console.h"
@@ -11,9 +13,11 @@ void DropFileUnreadable(int pauseSeconds, bool red) {
   LocalBell();
   if (red) LocalColor(pc::kLightRed, pc::kBlack);
   LocalPrint("Error reading " + door.dropFilePath, true);
+  ShowErrorNotice("zelkvon: cannot read drop file " +
+                  AbsolutePath(ResolvePath(door.dropFilePath)) + ": too short to be one");
   WaitSeconds(pauseSeconds);
   FileCloseAll();
-  EndProgram();
+  EndProgram(kExitRunTimeError);
 }
 
 std::vector<std::string> ReadDropLines(size_t count, int pauseSeconds, bool red) {

@@ -2,6 +2,7 @@
 
 #include "frame/convert.h"
 #include "frame/door_state.h"
+#include "frame/error_notice.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "runtime/clock.h"
@@ -22,12 +23,17 @@ void ErrorReport(int errorNumber, int lineNumber) {
   const std::string message = RuntimeErrorMessage(errorNumber);
   LocalPrint("", true);
   LocalPrint(message, true);
+  // Kept before the log is written, in case that write fails too.
+  ShowErrorNotice(ErrorNotice(errorNumber));
+  if (door.errorNotice.empty()) {
+    door.errorNotice = "zelkvon: " + message + " (error " + std::to_string(errorNumber) + ")";
+  }
   WaitSeconds(2);
   AppendToLog("Jambik: ERROR # " + NumberItem(errorNumber) + " in Line" + NumberItem(lineNumber) +
               LogStamp());
   // Nothing half-written survives: outputs still open are dropped.
   FileAbandonAll();
-  EndProgram();
+  EndProgram(kExitRunTimeError);
 }
 
 void AppendToLog(const std::string& line) {

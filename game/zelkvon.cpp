@@ -13,6 +13,13 @@
 #include "platform/files.h"
 #include "runtime/events.h"
 
+void SetDoorIdentity() {
+  door.doorTitle = "Zelk Vondo";
+  door.doorVersion = " v1.0";
+  door.programStem = "ZELKVON";
+  door.idleTimeoutSeconds = 120;
+}
+
 namespace game {
 
 double score = 0;
@@ -43,10 +50,7 @@ void ResetGame() {
 }
 
 void StartUp() {
-  door.doorTitle = "Zelk Vondo";
-  door.doorVersion = " v1.0";
-  door.programStem = "ZELKVON";
-  door.idleTimeoutSeconds = 120;
+  SetDoorIdentity();
   DoorInit();
   EventPoint();
   FileClose(1);

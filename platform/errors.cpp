@@ -6,7 +6,7 @@ bool inErrorHandler = false;
 int lastError = 0;
 }  // namespace
 
-[[noreturn]] void EndProgram() { throw ProgramEnded{}; }
+[[noreturn]] void EndProgram(int status) { throw ProgramEnded{false, 0, status}; }
 
 void ErrorTrap(ErrorHandler handler) {
   errorHandler = handler;
@@ -18,10 +18,10 @@ void ErrorTrap(ErrorHandler handler) {
   if (errorHandler && !inErrorHandler) {
     inErrorHandler = true;
     errorHandler(number, line);
-    EndProgram();
+    EndProgram(kExitRunTimeError);
   }
   // The error report itself failed: whoever catches the end says so.
-  throw ProgramEnded{true, number};
+  throw ProgramEnded{true, number, kExitRunTimeError};
 }
 
 int LastError() { return lastError; }

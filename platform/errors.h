@@ -3,13 +3,17 @@
 // are the run-time's own, as the error log records them.
 #pragma once
 
+#include "platform/exit_status.h"
+
 // Thrown by EndProgram; only main and the test harness catch it. An error
 // that no handler could report travels in it, so the catcher shows it.
+// `status` is the program's exit status (exit_status.h).
 struct ProgramEnded {
   bool errorUnreported = false;
   int error = 0;
+  int status = kExitCallEnded;
 };
-[[noreturn]] void EndProgram();
+[[noreturn]] void EndProgram(int status = kExitCallEnded);
 
 // The run-time error numbers; RuntimeErrorMessage gives their messages.
 inline constexpr int kNextWithoutFor = 1;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/error_detail.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 
@@ -21,12 +22,12 @@ FileLock::FileLock(std::string_view path) {
   const std::string target = ResolvePath(path);
   // Read access is enough for flock, so a read-only lock file still works.
   fd_ = open(target.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (fd_ < 0) RaiseError(LockErrorNumber(errno));
+  if (fd_ < 0) RaiseFileError(LockErrorNumber(errno), "lock", path, target, errno);
   while (flock(fd_, LOCK_EX) != 0) {
     if (errno == EINTR) continue;  // a signal is noticed later; keep waiting
     const int err = errno;
     Close();
-    RaiseError(LockErrorNumber(err));
+    RaiseFileError(LockErrorNumber(err), "lock", path, target, err);
   }
 }
 

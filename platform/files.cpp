@@ -11,9 +11,11 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <vector>
 
+#include "platform/error_detail.h"
 #include "platform/errors.h"
 
 namespace {
@@ -22,6 +24,7 @@ constexpr int kMaxFiles = 255;
 
 struct OpenFile {
   FileMode mode = FileMode::kInput;
+  std::string name;    // the file as the door named it
   std::string target;  // the file the name resolved to
   std::string temp;    // output being written beside it
   std::string data;    // input contents, or the new contents of an output
@@ -29,6 +32,7 @@ struct OpenFile {
   size_t end = 0;      // logical end of an input (a Ctrl-Z ends text)
   int fd = -1;
   long recordLength = 128;
+  long linesRead = 0;  // of an input, for the sysop's message when it ends early
 };
 
 std::array<std::optional<OpenFile>, kMaxFiles + 1> files;
@@ -128,10 +132,11 @@ bool ReadWhole(int fd, std::string& out) {
 
 void OpenInput(OpenFile& f) {
   const int fd = open(f.target.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) RaiseError(OpenErrorNumber(errno));
+  if (fd < 0) RaiseFileError(OpenErrorNumber(errno), "open", f.name, f.target, errno);
   const bool ok = ReadWhole(fd, f.data);
+  const int err = errno;
   close(fd);
-  if (!ok) RaiseError(errno == EISDIR ? kPathFileAccessError : kDeviceIoError);
+  if (!ok) RaiseFileError(err == EISDIR ? kPathFileAccessError : 57, "read", f.name, f.target, err);
   f.end = std::min(f.data.find('\x1a'), f.data.size());
 }
 
@@ -139,13 +144,16 @@ void OpenInput(OpenFile& f) {
 void OpenReplacement(OpenFile& f, bool keepOld) {
   f.target = FollowLink(f.target);
   struct stat st {};
-  if (stat(f.target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) RaiseError(kPathFileAccessError);
+  if (stat(f.target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    RaiseFileError(kPathFileAccessError, "write", f.name, f.target, EISDIR);
+  }
   if (keepOld && Exists(f.target)) {
     const int fd = open(f.target.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) RaiseError(OpenErrorNumber(errno));
+    if (fd < 0) RaiseFileError(OpenErrorNumber(errno), "open", f.name, f.target, errno);
     const bool ok = ReadWhole(fd, f.data);
+    const int err = errno;
     close(fd);
-    if (!ok) RaiseError(kDeviceIoError);
+    if (!ok) RaiseFileError(kDeviceIoError, "read", f.name, f.target, err);
   }
   static unsigned counter = 0;
   f.temp = Join(DirOf(f.target), "." + BaseOf(f.target) + ".zv" + std::to_string(getpid()) + "-" +
@@ -153,7 +161,10 @@ void OpenReplacement(OpenFile& f, bool keepOld) {
   f.fd = open(f.temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (f.fd < 0) {
     const int err = errno;
-    RaiseError(err == ENOENT ? kPathNotFound : OpenErrorNumber(err));
+    // The new file is made beside the old one: the directory is what refused.
+    RaiseFileError(err == ENOENT ? kPathNotFound : OpenErrorNumber(err), "write", f.name, f.target,
+                   std::string(std::strerror(err)) + " (a new file is written in " +
+                       DirOf(f.target) + " and moved over it)");
   }
 }
 
@@ -175,9 +186,10 @@ void Commit(OpenFile& f) {
   f.fd = -1;
   if (ok && rename(f.temp.c_str(), f.target.c_str()) != 0) ok = false;
   if (!ok) {
+    const int err = errno;
     unlink(f.temp.c_str());
     f.temp.clear();
-    RaiseError(kDeviceIoError);
+    RaiseFileError(kDeviceIoError, "write", f.name, f.target, err);
   }
   f.temp.clear();
 }
@@ -202,6 +214,7 @@ void FileOpen(int number, std::string_view path, FileMode mode, int recordLength
   if (BadName(path)) RaiseError(kBadFileName);
   OpenFile f;
   f.mode = mode;
+  f.name = path;
   f.target = ResolvePath(path);
   f.recordLength = std::max(1, recordLength);
   switch (mode) {
@@ -210,11 +223,14 @@ void FileOpen(int number, std::string_view path, FileMode mode, int recordLength
     case FileMode::kRandomWrite: OpenReplacement(f, true); break;
     case FileMode::kAppend:
       f.fd = open(f.target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-      if (f.fd < 0) RaiseError(errno == ENOENT ? kPathNotFound : OpenErrorNumber(errno));
+      if (f.fd < 0) {
+        RaiseFileError(errno == ENOENT ? kPathNotFound : OpenErrorNumber(errno), "append to",
+                       f.name, f.target, errno);
+      }
       break;
     case FileMode::kRandomRead:
       f.fd = open(f.target.c_str(), O_RDONLY | O_CLOEXEC);
-      if (f.fd < 0) RaiseError(OpenErrorNumber(errno));
+      if (f.fd < 0) RaiseFileError(OpenErrorNumber(errno), "open", f.name, f.target, errno);
       break;
   }
   files[number] = std::move(f);
@@ -223,7 +239,10 @@ void FileOpen(int number, std::string_view path, FileMode mode, int recordLength
 std::string FileLineInput(int number) {
   OpenFile& f = Get(number);
   if (f.mode != FileMode::kInput) RaiseError(kBadFileMode);
-  if (f.pos >= f.end) RaiseError(kInputPastEnd);
+  if (f.pos >= f.end) {
+    RaiseFileError(kInputPastEnd, "read", f.name, f.target,
+                   "it ends after line " + std::to_string(f.linesRead));
+  }
   size_t stop = f.pos;
   while (stop < f.end && f.data[stop] != '\r' && f.data[stop] != '\n') ++stop;
   std::string line = f.data.substr(f.pos, stop - f.pos);
@@ -233,6 +252,7 @@ std::string FileLineInput(int number) {
     stop += 1;
   }
   f.pos = stop;
+  ++f.linesRead;
   return line;
 }
 
@@ -247,7 +267,7 @@ void FilePrint(int number, std::string_view text) {
   if (f.mode == FileMode::kOutput) {
     f.data.append(text);
   } else if (f.mode == FileMode::kAppend) {
-    if (!WriteAll(f.fd, text)) RaiseError(kDeviceIoError);
+    if (!WriteAll(f.fd, text)) RaiseFileError(kDeviceIoError, "append to", f.name, f.target, errno);
   } else {
     RaiseError(kBadFileMode);
   }
@@ -266,7 +286,7 @@ long FileLength(int number) {
     return static_cast<long>(f.data.size());
   }
   struct stat st {};
-  if (fstat(f.fd, &st) != 0) RaiseError(kDeviceIoError);
+  if (fstat(f.fd, &st) != 0) RaiseFileError(kDeviceIoError, "read", f.name, f.target, errno);
   return static_cast<long>(st.st_size);
 }
 
@@ -283,7 +303,7 @@ std::string FileGetRecord(int number, long record) {
       const ssize_t n = pread(f.fd, bytes.data() + got, bytes.size() - got,
                               static_cast<off_t>(offset) + static_cast<off_t>(got));
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) RaiseError(kDeviceIoError);
+      if (n < 0) RaiseFileError(kDeviceIoError, "read", f.name, f.target, errno);
       if (n == 0) break;
       got += static_cast<size_t>(n);
     }
@@ -319,6 +339,12 @@ void FileClose(int number) {
   }
 }
 
+void FileAbandon(int number) {
+  if (number < 1 || number > kMaxFiles || !files[number]) return;
+  Discard(*files[number]);
+  files[number].reset();
+}
+
 void FileCloseAll() {
   for (int n = 1; n <= kMaxFiles; ++n) FileClose(n);
 }
@@ -338,7 +364,10 @@ bool FileExists(std::string_view path) {
 
 void FileDelete(std::string_view path) {
   if (BadName(path)) RaiseError(kBadFileName);
-  if (unlink(ResolvePath(path).c_str()) != 0) RaiseError(OpenErrorNumber(errno));
+  const std::string target = ResolvePath(path);
+  if (unlink(target.c_str()) != 0) {
+    RaiseFileError(OpenErrorNumber(errno), "delete", path, target, errno);
+  }
 }
 
 std::string ResolvePath(std::string_view path) {

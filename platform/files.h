@@ -33,6 +33,8 @@ std::string FileGetRecord(int number, long record);
 void FilePutRecord(int number, long record, std::string_view bytes);
 void FileClose(int number);
 void FileCloseAll();
+// The file is dropped without writing: an output leaves the old file as it was.
+void FileAbandon(int number);
 // Open files are dropped without writing (the program ends in an error).
 void FileAbandonAll();
 

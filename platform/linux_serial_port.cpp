@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/error_detail.h"
 #include "platform/linux_services.h"
 #include "platform/signals.h"
 
@@ -16,11 +17,6 @@ namespace {
 // Enough for any burst a caller can type; beyond it bytes stay in the kernel.
 constexpr size_t kBufferCap = 64 * 1024;
 
-std::string DevicePath(int port) {
-  const std::string name = "ZELKVON_COM" + std::to_string(port);
-  if (const char* value = std::getenv(name.c_str()); value && *value) return value;
-  return "/dev/ttyS" + std::to_string(port - 1);
-}
 
 speed_t SpeedOf(long rate) {
   switch (rate) {
@@ -68,6 +64,13 @@ void MakeRaw(termios& t, int dataBits, int parity, long rate, int flow) {
 
 LinuxSerialPort::~LinuxSerialPort() { Release(); }
 
+std::string LinuxSerialPort::DevicePath(int port) {
+  const std::string name = "ZELKVON_COM" + std::to_string(port);
+  if (const char* value = std::getenv(name.c_str()); value && *value) return value;
+  return "/dev/ttyS" + std::to_string(port - 1);
+}
+
+
 bool LinuxSerialPort::UsesStdio(int port) {
   const std::string name = "ZELKVON_COM" + std::to_string(port);
   const char* value = std::getenv(name.c_str());
@@ -106,7 +109,10 @@ bool LinuxSerialPort::Open(int port, int dataBits, int parity, long rate, int fl
     // the device never has no holder, so neither a hang-up on close nor the
     // kernel's cooked mode ever reaches the caller in between.
     const int fd = open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) {
+      NoteErrorDetail("open", path_, errno);
+      return false;
+    }
     if (reopen) close(inFd_);
     inFd_ = outFd_ = fd;
   }

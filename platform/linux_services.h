@@ -46,6 +46,8 @@ class LinuxSerialPort : public SerialPort {
 
   // True when ZELKVON_COMn says "stdio" for this port.
   static bool UsesStdio(int port);
+  // The device of a port: ZELKVON_COMn, else /dev/ttyS(n-1).
+  static std::string DevicePath(int port);
   int InputFd() const { return open_ ? inFd_ : -1; }
   // DCD can be read but no change of it wakes a poll: the waiter must look
   // at it every tenth of a second.

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/error_detail.h"
 #include "platform/files.h"
 #include "platform/signals.h"
 #include "runtime/console.h"
@@ -11,6 +12,7 @@
 
 void ResetPlatform() {
   ResetErrorTrap();
+  ResetErrorDetail();
   ResetEvents();
   ResetKeyboard();
   ResetConsole();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/exit_status.h"
 #include "tests/support/door_harness.h"
 #include "tests/support/fault_support.h"
 #include "tests/support/game_support.h"
@@ -318,7 +319,7 @@ TEST_P(FileSizeLimit, LeavesThePreviousFilesWholeAndLogsTheError) {
   ASSERT_TRUE(AtTheMenu(run)) << run.received();
 
   EndTheCall(run, GetParam(), false);
-  ASSERT_EQ(run.WaitExit(15), 0);
+  ASSERT_EQ(run.WaitExit(15), kExitRunTimeError);
   screens.Drain();
   EXPECT_TRUE(screens.SysopShows("Device I/O Error", 0)) << screens.SysopDump();
   ExpectUnchanged(door, before);
@@ -327,10 +328,11 @@ TEST_P(FileSizeLimit, LeavesThePreviousFilesWholeAndLogsTheError) {
   EXPECT_TRUE(IsErrorReportLine(log[0], 57)) << log[0];
 
   // Nothing beside them: no replacement left half-written. The list's lock
-  // file is the door's own and stays.
+  // file is the door's own (taken at start-up to make sure it can be) and
+  // stays.
   std::set<std::string> expected = names;
   expected.insert("JAMBIK.ERR");
-  if (GetParam().scores) expected.insert("ZELKVON.LCK");
+  expected.insert("ZELKVON.LCK");
   EXPECT_EQ(Listing(Entries(door.Dir())), Listing(expected));
 }
 
@@ -380,14 +382,20 @@ TEST_P(UnwritableDirectory, ShowsTheErrorEndsAndWritesNothingHalf) {
   options.unprivileged = true;
   PtyDoor run(options);
   DoorScreens screens(run);
-  ASSERT_TRUE(screens.SysopShows("uit Game:", kToMenu)) << screens.SysopDump();
 
-  EndTheCall(run, c.write, true);
-  // The error report pauses 2 seconds; a report that failed in turn must
-  // not start over.
-  ASSERT_EQ(run.WaitExit(8), 0);
+  // Found at start-up, before the caller sees the game: a call whose end
+  // could not be written is never begun. The error report pauses 2
+  // seconds; a report that failed in turn must not start over.
+  ASSERT_EQ(run.WaitExit(8), kExitRunTimeError);
   screens.Drain();
   EXPECT_TRUE(screens.SysopShows("Permission denied", 0)) << screens.SysopDump();
+  EXPECT_FALSE(screens.SysopShows("uit Game:", 0)) << screens.SysopDump();
+  // Without a lock file the door cannot make one; with one, it cannot
+  // replace the list beside it.
+  EXPECT_TRUE(screens.SysopShows(c.write.scores ? "zelkvon: cannot write score list " + door.Dir()
+                                                : "zelkvon: cannot lock lock file " + door.Dir(),
+                                 0))
+      << screens.SysopDump();
   ExpectUnchanged(door, before);
   if (c.logWritable) {
     const std::vector<std::string> log = CrLfLines(door.files.ReadFile("JAMBIK.ERR"));

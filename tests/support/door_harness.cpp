@@ -46,8 +46,10 @@ bool DoorHarness::Run(const std::function<void()>& body) {
     body();
   } catch (const ProgramEnded& end) {
     ReportUnreportedError(end);
+    exitStatus = end.status;
     return true;
   }
+  exitStatus = -1;
   return false;
 }
 

@@ -20,7 +20,8 @@ class DoorHarness : public ScratchDir {
   DoorHarness(const DoorHarness&) = delete;
   DoorHarness& operator=(const DoorHarness&) = delete;
 
-  // Runs `body` until it returns or the program ends; true when it ended.
+  // Runs `body` until it returns or the program ends; true when it ended,
+  // with the program's exit status in exitStatus (-1 when it did not end).
   bool Run(const std::function<void()>& body);
   // Run with the door's error trap armed as start-up arms it, for a unit
   // (a drop-file reader) that start-up calls after arming it.
@@ -46,6 +47,7 @@ class DoorHarness : public ScratchDir {
   // The rows 1-25 as text, for a failure message.
   std::string ScreenDump() const;
 
+  int exitStatus = -1;
   FakeClock clock;
   FakePort port;
   FakeConsole console;

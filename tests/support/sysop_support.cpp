@@ -5,13 +5,6 @@
 #include "frame/door_init.h"
 #include "frame/door_state.h"
 
-void SetDoorIdentity() {
-  door.doorTitle = "Zelk Vondo";
-  door.doorVersion = " v1.0";
-  door.programStem = "ZELKVON";
-  door.idleTimeoutSeconds = 120;
-}
-
 bool StartDoor(DoorHarness& h, const std::vector<std::string>& lines) {
   h.PrepareDoorSys(lines);
   SetDoorIdentity();

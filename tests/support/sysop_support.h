@@ -8,11 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "game/zelkvon.h"
 #include "term/screen.h"
 #include "tests/support/door_harness.h"
-
-// The identity the game gives the door before it starts it.
-void SetDoorIdentity();
 
 // A DOOR.SYS of `lines` started through DoorInit with the game's identity
 // (remote on COM1 unless the first line says COM0). False when the start-up

@@ -1,0 +1,157 @@
+#include "commands/check.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "bulletin/top_ten.h"
+#include "commands/attempt.h"
+#include "frame/convert.h"
+#include "frame/door_files.h"
+#include "frame/door_init.h"
+#include "frame/door_state.h"
+#include "frame/time_left.h"
+#include "game/zelkvon.h"
+#include "platform/command_line.h"
+#include "platform/error_detail.h"
+#include "platform/files.h"
+#include "platform/linux_services.h"
+
+namespace {
+
+std::string Line(const char* verdict, const std::string& item, const std::string& text) {
+  std::string line = verdict;
+  line.resize(6, ' ');
+  return line + item + ": " + text;
+}
+
+std::string Shown(const std::string& text) { return text.empty() ? "(empty)" : text; }
+
+std::string FormatRead() {
+  if (door.pcboardRead == 1) return "PCBOARD.SYS";
+  if (door.door32Read == 1) return "DOOR32.SYS";
+  if (door.doorSysRead == 1) return "DOOR.SYS";
+  if (door.callinfoRead == 1) return "CALLINFO.BBS";
+  if (door.dorinfoRead == 1) return "DORINFOx.DEF";
+  return "none";
+}
+
+// Whether the device could be opened for reading and writing, asked of
+// the system without opening it: an open would raise the line's signals.
+std::string PortProblem(const std::string& device) {
+  struct stat st {};
+  if (stat(device.c_str(), &st) != 0) return std::strerror(errno);
+  if (!S_ISCHR(st.st_mode)) return "not a terminal device";
+  if (faccessat(AT_FDCWD, device.c_str(), R_OK | W_OK, AT_EACCESS) != 0) {
+    return std::strerror(errno);
+  }
+  return {};
+}
+
+std::string DropFileShown() { return AbsolutePath(ResolvePath(door.dropFilePath)); }
+
+std::string CurrentDirectory() {
+  char cwd[4096];
+  return getcwd(cwd, sizeof cwd) ? cwd : ".";
+}
+
+}  // namespace
+
+int CheckNode(const std::string& config, std::vector<std::string>& lines) {
+  bool fails = false;
+  const auto add = [&](const char* verdict, const std::string& item, const std::string& text) {
+    lines.push_back(Line(verdict, item, text));
+    if (std::strcmp(verdict, "FAIL") == 0) fails = true;
+  };
+
+  door = DoorState{};
+  SetDoorIdentity();
+  SetCommandLine(config);
+  const Attempted read = Attempt(ReadConfiguration);
+  if (!read.done) {
+    add("FAIL", "configuration file " + AbsolutePath(config), read.problem);
+  } else {
+    add("ok", "configuration file " + AbsolutePath(config), "four lines read");
+    add("ok", "line 1, drop file", door.dropFilePath);
+    add("ok", "line 2, board name", Shown(door.bbsName));
+    add("ok", "line 3, sysop's first name", Shown(door.sysopFirstName));
+    add("ok", "line 4, sysop's last name", Shown(door.sysopLastName));
+  }
+
+  bool dropRead = false;
+  if (read.done) {
+    const Attempted drop = Attempt([] {
+      ReadDropFile();
+      NoteStartTime();
+      door.localMode = door.connectSpeed == "LOCAL" ? 1 : 0;
+      ComputeTimeLeft();
+    });
+    dropRead = drop.done;
+    if (!drop.done) {
+      add("FAIL", "drop file " + DropFileShown(), drop.problem);
+    } else {
+      add("ok", "drop file " + DropFileShown(), FormatRead() + " format");
+      add("ok", "caller", Shown(door.userName));
+      add("ok", "node", std::to_string(door.nodeNumber));
+      add(door.timeLeftNow > 0 ? "ok" : "warn", "time left",
+          std::to_string(door.timeLeftNow) + " minutes" +
+              (door.timeLeftNow > 0 ? "" : ": the call would end at the first tick"));
+      add("ok", "ANSI graphics", door.graphicsOn == -1 ? "yes" : "no");
+      if (door.localMode == 1) {
+        add("ok", "port", Shown(door.portText) + " (a local call: no port is opened)");
+      } else {
+        const int port = door.comPort;
+        const std::string name = "port COM" + std::to_string(port);
+        if (LinuxSerialPort::UsesStdio(port)) {
+          add("ok", name,
+              "the door's standard input and output (ZELKVON_COM" + std::to_string(port) +
+                  "=stdio)");
+        } else {
+          const std::string device = LinuxSerialPort::DevicePath(port);
+          const std::string problem = PortProblem(device);
+          if (problem.empty()) {
+            add("ok", name, device + " can be opened");
+          } else {
+            add("FAIL", name, device + ": " + problem);
+          }
+        }
+      }
+      const Attempted back = Attempt(CheckDropFileWritable);
+      add(back.done ? "ok" : "FAIL", "drop file " + DropFileShown(),
+          back.done ? "can be written back" : back.problem);
+    }
+  }
+  if (!dropRead && !read.done) add("FAIL", "drop file", "not read: the configuration names it");
+
+  const Attempted directory = Attempt(CheckDoorDirectoryWritable);
+  add(directory.done ? "ok" : "FAIL", "door directory " + CurrentDirectory(),
+      directory.done ? "writable" : directory.problem);
+
+  std::string missing;
+  for (const char* name : {"ZELKVON.ANS", "ZELKVON.ASC", "INST.ANS", "INST.ASC"}) {
+    if (!FileExists(name)) missing += std::string(missing.empty() ? "" : " ") + name;
+  }
+  if (missing.empty()) {
+    add("ok", "display files", "ZELKVON.ANS ZELKVON.ASC INST.ANS INST.ASC present");
+  } else {
+    add("warn", "display files", missing + " missing: the caller would see \"File not found!\"");
+  }
+
+  TopTenTable table;
+  TopTenState state = TopTenState::kAbsent;
+  const Attempted list = Attempt([&] { state = ReadTopTen(table); });
+  const std::string listName = "score list " + AbsolutePath(ResolvePath(ScoreListName()));
+  if (!list.done) {
+    add("FAIL", listName, list.problem);
+  } else if (state == TopTenState::kAbsent) {
+    add("ok", listName, "not there yet: the first game's end creates it");
+  } else if (state == TopTenState::kDamaged) {
+    add("warn", listName, "damaged (under 10 bytes): the next game's end starts a fresh one");
+  } else {
+    add("ok", listName, "readable; first place " + NumPlain(table[1].score) + " " + table[1].name);
+  }
+  return fails ? 1 : 0;
+}

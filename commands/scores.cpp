@@ -1,0 +1,76 @@
+#include "commands/scores.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <ctime>
+
+#include "bulletin/top_ten.h"
+#include "commands/attempt.h"
+#include "frame/convert.h"
+#include "frame/door_files.h"
+#include "frame/door_state.h"
+#include "game/zelkvon.h"
+#include "platform/error_detail.h"
+#include "platform/files.h"
+#include "runtime/clock.h"
+
+namespace {
+
+std::string ListPath() { return AbsolutePath(ResolvePath(ScoreListName())); }
+
+// When the list was last written, as the bulletin's second line says it.
+void LastWritten(std::string& date, std::string& time) {
+  struct stat st {};
+  std::tm local{};
+  if (stat(ListPath().c_str(), &st) != 0 || !localtime_r(&st.st_mtime, &local)) return;
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d-%02d-%04d", local.tm_mon + 1, local.tm_mday,
+                local.tm_year + 1900);
+  date = text;
+  std::snprintf(text, sizeof text, "%02d:%02d", local.tm_hour, local.tm_min);
+  time = text;
+}
+
+}  // namespace
+
+int PrintScores(std::vector<std::string>& lines, std::string& problem) {
+  door = DoorState{};
+  SetDoorIdentity();
+  TopTenTable table;
+  TopTenState state = TopTenState::kAbsent;
+  const Attempted read = Attempt([&] { state = ReadTopTen(table); });
+  if (!read.done) {
+    problem = read.problem;
+    return 1;
+  }
+  if (state == TopTenState::kAbsent) {
+    problem = "no score list " + ListPath() + " yet: the first game's end makes one";
+    return 1;
+  }
+  if (state == TopTenState::kDamaged) {
+    problem = "the score list " + ListPath() +
+              " is damaged (under 10 bytes): the next game's end or --reset-scores starts a "
+              "fresh one";
+    return 1;
+  }
+  std::string date = DateText();
+  std::string time = Left(TimeText(), 5);
+  LastWritten(date, time);
+  lines = PlainBulletinLines(table, date, time);
+  return 0;
+}
+
+int ResetScores(std::vector<std::string>& lines, std::string& problem) {
+  door = DoorState{};
+  SetDoorIdentity();
+  const Attempted reset = Attempt(ResetTopTen);
+  if (!reset.done) {
+    problem = reset.problem;
+    return 1;
+  }
+  lines.push_back("The score list " + ListPath() + " holds ten NO NAME entries at 0;");
+  lines.push_back("the bulletins " + door.bulletinFile + " and " +
+                  ColourBulletinName(door.bulletinFile) + " are rewritten from it.");
+  return 0;
+}

@@ -1,0 +1,176 @@
+// `make install` lays out a door directory and never overwrites what the
+// sysop changed there: a changed file is kept and the new one goes beside it.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/run_command.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void Spit(const fs::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+// What each installed file is made from.
+struct Shipped {
+  const char* name;
+  const char* source;  // under the source tree
+};
+const Shipped kShipped[] = {
+    {"ZELKVON.ANS", "demo/door/ZELKVON.ANS"},
+    {"ZELKVON.ASC", "demo/door/ZELKVON.ASC"},
+    {"INST.ANS", "demo/door/INST.ANS"},
+    {"INST.ASC", "demo/door/INST.ASC"},
+    {"NODE1.CFG", "demo/door/ZELKVON.CFG.sample"},
+    {"zelkvon.sh", "install/zelkvon.sh"},
+};
+
+void PrintTo(const Shipped& file, std::ostream* out) { *out << file.name; }
+
+std::string Source(const char* relative) { return Slurp(fs::path(ZELKVON_SOURCE_DIR) / relative); }
+
+class InstallTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char templ[] = "/tmp/zelkvon-install-XXXXXX";
+    dir_ = mkdtemp(templ);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+  // One `cmake --install` of the build into the scratch door directory.
+  CommandRun Install() {
+    Invocation invocation;
+    invocation.argv = {"/usr/bin/env", "cmake", "--install", ZELKVON_BUILD_DIR, "--prefix", dir_};
+    CommandRun run = RunCommand(invocation);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    return run;
+  }
+  fs::path At(const std::string& name) const { return fs::path(dir_) / name; }
+  std::vector<std::string> NewFiles() const {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      const std::string name = entry.path().filename().string();
+      if (name.size() > 4 && name.ends_with(".new")) found.push_back(name);
+    }
+    return found;
+  }
+
+  std::string dir_;
+};
+
+TEST_F(InstallTest, LaysOutTheDoorDirectory) {
+  Install();
+  EXPECT_TRUE(fs::exists(At("zelkvon")));
+  for (const Shipped& file : kShipped) {
+    EXPECT_EQ(Slurp(At(file.name)), Source(file.source)) << file.name;
+  }
+  struct stat st {};
+  ASSERT_EQ(stat(At("zelkvon.sh").c_str(), &st), 0);
+  EXPECT_TRUE(st.st_mode & S_IXUSR) << "the start script must be runnable";
+  EXPECT_TRUE(NewFiles().empty());
+}
+
+// The installed start script runs the door in its own directory on the
+// node's configuration, and hands the board the door's exit status.
+TEST_F(InstallTest, StartScriptRunsTheNodesConfigurationInTheDoorDirectory) {
+  Install();
+  Spit(At("NODE1.CFG"), dir_ + "/node1/DOOR.SYS\r\nBoard\r\nSam\r\nSysop\r\n");
+  Invocation script;
+  script.argv = {At("zelkvon.sh").string(), "1"};
+  script.dir = "/";
+  const CommandRun run = RunCommand(script);
+  EXPECT_EQ(run.status, 1) << run.err;
+  // The door upper-cases the path; the part that exists is found as it is.
+  EXPECT_NE(run.err.find("zelkvon: cannot open drop file " + dir_ + "/NODE1/DOOR.SYS"),
+            std::string::npos)
+      << run.err;
+  EXPECT_TRUE(fs::exists(At("JAMBIK.ERR"))) << "the door did not run in its directory";
+}
+
+// Each file a sysop may edit, changed between two installs.
+class InstallKeepsChangeTest : public InstallTest, public ::testing::WithParamInterface<Shipped> {};
+
+TEST_P(InstallKeepsChangeTest, SecondInstallKeepsTheChangedFile) {
+  const Shipped& changed = GetParam();
+  Install();
+  const std::string mine = "the sysop's own " + std::string(changed.name) + "\r\n";
+  Spit(At(changed.name), mine);
+
+  const CommandRun second = Install();
+  EXPECT_EQ(Slurp(At(changed.name)), mine);
+  EXPECT_EQ(Slurp(At(std::string(changed.name) + ".new")), Source(changed.source));
+  EXPECT_NE((second.out + second.err).find("kept your changed"), std::string::npos)
+      << second.out << second.err;
+  EXPECT_NE((second.out + second.err).find(std::string(changed.name) + ".new"), std::string::npos);
+  EXPECT_EQ(NewFiles(), std::vector<std::string>{std::string(changed.name) + ".new"});
+  for (const Shipped& file : kShipped) {
+    if (file.name == changed.name) continue;
+    EXPECT_EQ(Slurp(At(file.name)), Source(file.source)) << file.name;
+  }
+
+  // Still the sysop's on the install after that: the change is remembered,
+  // not forgotten once a .new was written.
+  fs::remove(At(std::string(changed.name) + ".new"));
+  Install();
+  EXPECT_EQ(Slurp(At(changed.name)), mine);
+  EXPECT_TRUE(fs::exists(At(std::string(changed.name) + ".new")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, InstallKeepsChangeTest, ::testing::ValuesIn(kShipped),
+                         [](const auto& run) {
+                           std::string name = run.param.name;
+                           for (char& c : name) {
+                             if (c == '.') c = '_';
+                           }
+                           return name;
+                         });
+
+// A file the sysop left as a former install wrote it is the door's to
+// update: the new version replaces it, with nothing beside it.
+TEST_F(InstallTest, FileLeftAsInstalledTakesTheNewVersion) {
+  Install();
+  const std::string older = "an older door's rules\r\n";
+  Spit(At("INST.ASC"), older);
+  // The manifest as that older install would have left it.
+  Invocation sum;
+  sum.argv = {"/usr/bin/env", "sha256sum", At("INST.ASC").string()};
+  const std::string olderSum = RunCommand(sum).out.substr(0, 64);
+  std::string manifest = Slurp(At(".zelkvon-installed"));
+  const size_t line = manifest.find("  INST.ASC\n");
+  ASSERT_NE(line, std::string::npos) << manifest;
+  manifest.replace(line - 64, 64, olderSum);
+  Spit(At(".zelkvon-installed"), manifest);
+
+  Install();
+  EXPECT_EQ(Slurp(At("INST.ASC")), Source("demo/door/INST.ASC"));
+  EXPECT_TRUE(NewFiles().empty());
+}
+
+// A door directory laid out before installs kept a manifest: a file that
+// differs from the new one may be the sysop's, so it is kept.
+TEST_F(InstallTest, DirectoryWithoutManifestKeepsDifferingFiles) {
+  Spit(At("ZELKVON.ASC"), "a table drawn by the sysop\r\n");
+  Install();
+  EXPECT_EQ(Slurp(At("ZELKVON.ASC")), "a table drawn by the sysop\r\n");
+  EXPECT_EQ(Slurp(At("ZELKVON.ASC.new")), Source("demo/door/ZELKVON.ASC"));
+}
+
+}  // namespace

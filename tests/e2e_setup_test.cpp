@@ -1,0 +1,235 @@
+// The built door as a new sysop meets it: each setup mistake says which file
+// and what went wrong on standard error (the door has no terminal of its
+// own here), logs the line it always logged, and exits with a status the
+// board can tell from a call that ended well.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/exit_status.h"
+#include "tests/support/fault_support.h"
+#include "tests/support/pty_door.h"
+#include "tests/support/run_command.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/text.h"
+
+namespace {
+
+// A door directory the unprivileged door may use: itself and its files
+// open to everyone, the standard caller's DOOR.SYS at the board's keyboard.
+struct Node {
+  Node() {
+    chmod(Dir().c_str(), 0777);
+    std::vector<std::string> lines = ScratchDir::DoorSysLines();
+    lines[0] = "COM0:";
+    WriteOpen("DOOR.SYS", ScratchDir::JoinLines(lines));
+    config = files.WriteConfig(files.Path("DOOR.SYS"));
+    chmod(config.c_str(), 0666);
+  }
+  ~Node() {
+    // Whatever a case closed, the scratch directory must go.
+    chmod(Dir().c_str(), 0777);
+    chmod(files.Path("node").c_str(), 0777);
+  }
+  std::string Dir() const { return files.Path("").substr(0, files.Path("").size() - 1); }
+  void WriteOpen(const std::string& name, const std::string& content) const {
+    files.WriteFile(name, content);
+    chmod(files.Path(name).c_str(), 0666);
+  }
+
+  ScratchDir files;
+  std::string config;
+};
+
+struct Case {
+  const char* name;
+  // Breaks the node; returns the door's arguments.
+  std::function<std::vector<std::string>(Node&)> breakIt;
+  bool unprivileged;  // permission bits must bind the door
+  std::string said;   // begins a line of standard error; "{dir}" is the door directory
+  int loggedError;    // the error log's new line, 0 for none
+  int status;
+};
+
+std::vector<std::string> Normal(Node& node) { return {node.config}; }
+
+const Case kCases[] = {
+    {"MissingConfiguration",
+     [](Node& node) { return std::vector<std::string>{node.Dir() + "/NODE7.CFG"}; }, false,
+     "zelkvon: cannot open configuration file {dir}/NODE7.CFG: No such file or directory", 53,
+     kExitRunTimeError},
+    {"MissingDropFile",
+     [](Node& node) {
+       node.config = node.files.WriteConfig(node.Dir() + "/node/DOOR.SYS");
+       mkdir(node.files.Path("node").c_str(), 0777);
+       return Normal(node);
+     },
+     false, "zelkvon: cannot open drop file {dir}/node/DOOR.SYS: No such file or directory", 53,
+     kExitRunTimeError},
+    {"UnreadableDropFile",
+     [](Node& node) {
+       chmod(node.files.Path("DOOR.SYS").c_str(), 0200);
+       return Normal(node);
+     },
+     true, "zelkvon: cannot open drop file {dir}/DOOR.SYS: Permission denied", 70,
+     kExitRunTimeError},
+    {"ShortDropFile",
+     [](Node& node) {
+       std::vector<std::string> lines = ScratchDir::DoorSysLines();
+       lines.resize(30);
+       node.WriteOpen("DOOR.SYS", ScratchDir::JoinLines(lines));
+       return Normal(node);
+     },
+     false, "zelkvon: cannot read drop file {dir}/DOOR.SYS: it ends after line 30", 62,
+     kExitRunTimeError},
+    // Too short for any reader to start on: the foreseen message, no log.
+    {"TinyDropFile",
+     [](Node& node) {
+       node.WriteOpen("DOOR.SYS", "COM1:\r\n");
+       return Normal(node);
+     },
+     false, "zelkvon: cannot read drop file {dir}/DOOR.SYS: too short to be one", 0,
+     kExitRunTimeError},
+    {"UnknownFormat",
+     [](Node& node) {
+       node.config = node.files.WriteConfig(node.Dir() + "/DROP.TXT");
+       return Normal(node);
+     },
+     false,
+     "zelkvon: configuration file {dir}/ZELKVON.CFG, line 1: {DIR}/DROP.TXT is not a "
+     "PCBOARD.SYS, DOOR.SYS, DOOR32.SYS, CALLINFO.BBS or DORINFOx.DEF name",
+     0, kExitConfigurationError},
+    // The log is there and may be appended to; the directory takes no new file.
+    {"UnwritableDirectory",
+     [](Node& node) {
+       node.WriteOpen("JAMBIK.ERR", "");
+       chmod(node.Dir().c_str(), 0555);
+       return Normal(node);
+     },
+     true, "zelkvon: cannot lock lock file {dir}/ZELKVON.LCK: Permission denied", 70,
+     kExitRunTimeError},
+    // The board's node directory and its file both closed to the door.
+    {"UnwritableDropFile",
+     [](Node& node) {
+       mkdir(node.files.Path("node").c_str(), 0777);
+       std::vector<std::string> lines = ScratchDir::DoorSysLines();
+       lines[0] = "COM0:";
+       node.files.WriteFile("node/DOOR.SYS", ScratchDir::JoinLines(lines));
+       chmod(node.files.Path("node/DOOR.SYS").c_str(), 0444);
+       chmod(node.files.Path("node").c_str(), 0555);
+       node.config = node.files.WriteConfig(node.Dir() + "/node/DOOR.SYS");
+       return Normal(node);
+     },
+     true, "zelkvon: cannot write drop file {dir}/node/DOOR.SYS: Permission denied", 70,
+     kExitRunTimeError},
+    // A remote caller on a port whose device is not there.
+    {"MissingPortDevice",
+     [](Node& node) {
+       node.WriteOpen("DOOR.SYS", ScratchDir::JoinLines(ScratchDir::DoorSysLines()));
+       return std::vector<std::string>{"ZELKVON_COM1=/dev/zelkvon-no-such-port", node.config};
+     },
+     false,
+     "zelkvon: cannot open caller's line /dev/zelkvon-no-such-port: No such file or directory", 68,
+     kExitRunTimeError},
+    {"BadOption", [](Node&) { return std::vector<std::string>{"--colour"}; }, false,
+     "zelkvon: unknown option --colour", 0, kExitConfigurationError},
+    {"NoArgument", [](Node&) { return std::vector<std::string>{}; }, false,
+     "zelkvon: no configuration file given", 0, kExitConfigurationError},
+};
+
+std::string Expand(std::string text, const std::string& dir) {
+  for (const auto& [mark, value] :
+       {std::pair<std::string, std::string>{"{dir}", dir}, {"{DIR}", [&] {
+                                                              std::string upper = dir;
+                                                              for (char& c : upper)
+                                                                c = static_cast<char>(toupper(c));
+                                                              return upper;
+                                                            }()}}) {
+    for (size_t at; (at = text.find(mark)) != std::string::npos;)
+      text.replace(at, mark.size(), value);
+  }
+  return text;
+}
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+class SetupMistake : public ::testing::TestWithParam<Case> {};
+
+TEST_P(SetupMistake, SaysWhichFileLogsAsBeforeAndExitsWithItsStatus) {
+  const Case& c = GetParam();
+  Node node;
+  const std::vector<std::string> args = c.breakIt(node);
+  const std::string dropFile = node.files.ReadFile("DOOR.SYS");
+
+  // Leading NAME=value words are the door's environment.
+  Invocation invocation;
+  invocation.argv = {DoorBinary()};
+  for (const std::string& arg : args) {
+    (invocation.argv.size() == 1 && arg.rfind("ZELKVON_", 0) == 0 ? invocation.env
+                                                                  : invocation.argv)
+        .push_back(arg);
+  }
+  invocation.dir = node.Dir();
+  invocation.unprivileged = c.unprivileged;
+  const CommandRun run = RunCommand(invocation);
+  EXPECT_EQ(run.status, c.status) << run.err;
+  const std::string said = Expand(c.said, node.Dir());
+  EXPECT_NE(("\n" + run.err).find("\n" + said), std::string::npos)
+      << "expected: " << said << "\nstandard error: " << run.err;
+  EXPECT_EQ(run.out, "");
+
+  const std::vector<std::string> log = CrLfLines(node.files.ReadFile("JAMBIK.ERR"));
+  if (c.loggedError == 0) {
+    EXPECT_TRUE(log.empty()) << node.files.ReadFile("JAMBIK.ERR");
+  } else {
+    ASSERT_EQ(log.size(), 1u) << node.files.ReadFile("JAMBIK.ERR");
+    EXPECT_TRUE(IsErrorReportLine(log[0], c.loggedError)) << log[0];
+  }
+  // Nothing of the call was begun, so the board's file is as it wrote it.
+  EXPECT_EQ(node.files.ReadFile("DOOR.SYS"), dropFile);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SetupMistake, ::testing::ValuesIn(kCases),
+                         [](const auto& run) { return std::string(run.param.name); });
+
+// Under inetd one socket is the door's standard input, output and error:
+// what the board's log would get must not go to the caller instead.
+TEST(SetupMistakeOnOneSocket, TellsTheCallerNothingOfThePaths) {
+  Node node;
+  node.config = node.files.WriteConfig(node.Dir() + "/node/DOOR.SYS");
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    for (int fd = 0; fd < 3; ++fd) dup2(pair[1], fd);
+    close(pair[0]);
+    close(pair[1]);
+    if (chdir(node.Dir().c_str()) != 0) _exit(127);
+    setenv("ZELKVON_COM1", "stdio", 1);
+    execl(DoorBinary().c_str(), DoorBinary().c_str(), node.config.c_str(), nullptr);
+    _exit(127);
+  }
+  close(pair[1]);
+  std::string heard;
+  char buffer[512];
+  for (ssize_t n; (n = read(pair[0], buffer, sizeof buffer)) > 0;) heard.append(buffer, n);
+  close(pair[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), kExitRunTimeError);
+  EXPECT_EQ(heard.find("zelkvon:"), std::string::npos) << heard;
+  // The board still finds the error in the log.
+  const std::vector<std::string> log = CrLfLines(node.files.ReadFile("JAMBIK.ERR"));
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_TRUE(IsErrorReportLine(log[0], 53)) << log[0];
+}
+
+}  // namespace
