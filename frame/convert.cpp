@@ -110,7 +110,7 @@ int16_t NumberField(std::string_view text) { return ToInt16(Val(text)); }
 std::string NumPlain(double value) {
   if (value == 0) return "0";
   char text[40];
-  if (std::fabs(value) < 1e16 && value == std::trunc(value)) {
+  if (std::fabs(value) < 1e16 && value == static_cast<double>(static_cast<int64_t>(value))) {
     std::snprintf(text, sizeof text, "%.0f", value);
     return text;
   }

@@ -17,7 +17,6 @@ namespace {
 // Enough for any burst a caller can type; beyond it bytes stay in the kernel.
 constexpr size_t kBufferCap = 64 * 1024;
 
-
 speed_t SpeedOf(long rate) {
   switch (rate) {
     case 300: return B300;
@@ -69,7 +68,6 @@ std::string LinuxSerialPort::DevicePath(int port) {
   if (const char* value = std::getenv(name.c_str()); value && *value) return value;
   return "/dev/ttyS" + std::to_string(port - 1);
 }
-
 
 bool LinuxSerialPort::UsesStdio(int port) {
   const std::string name = "ZELKVON_COM" + std::to_string(port);

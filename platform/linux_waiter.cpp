@@ -1,6 +1,5 @@
 #include <poll.h>
 
-#include <cmath>
 #include <vector>
 
 #include "platform/linux_services.h"
@@ -10,7 +9,10 @@ namespace {
 int Milliseconds(double seconds) {
   if (seconds <= 0) return 0;
   if (seconds > 3600) return 3600 * 1000;
-  return static_cast<int>(std::ceil(seconds * 1000));
+  // Rounded up, so a wait never ends before its time.
+  const double ms = seconds * 1000;
+  const int whole = static_cast<int>(ms);
+  return whole < ms ? whole + 1 : whole;
 }
 }  // namespace
 
