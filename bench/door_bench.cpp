@@ -340,19 +340,26 @@ int main(int argc, char** argv) {
   }
   if (Wanted("echo")) {
     // Echo at the wager prompt, beside a bare blocking echo, run after run.
-    std::vector<double> doorP50, doorP99, bareP50, bareP99, ratio50, ratio99;
+    std::vector<double> doorP50, doorP99, bareP50, bareP99, ratio50, ratio99, doorCpu, bareCpu;
     for (int run = 0; run < kRuns; ++run) {
       auto door = StartDoor(dir, config);
       if (!ToWager(*door)) {
         std::fprintf(stderr, "the door never reached its wager prompt\n");
         return 1;
       }
+      const Usage doorBefore = UsageOf(door->pid());
       const std::vector<double> d = Echoes(keys, DoorEcho(*door));
+      const Usage doorAfter = UsageOf(door->pid());
       door->HangUp();
       door->WaitExit(10);
       if (echoBinary.empty()) continue;
       PtyProgram bare(echoBinary, {});
+      const Usage bareBefore = UsageOf(bare.pid());
       const std::vector<double> b = Echoes(keys, ProgramEcho(bare));
+      const Usage bareAfter = UsageOf(bare.pid());
+      // CPU a key in microseconds, the kernel's part included.
+      doorCpu.push_back((doorAfter.cpuNs - doorBefore.cpuNs) / 1e3 / static_cast<double>(d.size()));
+      bareCpu.push_back((bareAfter.cpuNs - bareBefore.cpuNs) / 1e3 / static_cast<double>(b.size()));
       doorP50.push_back(Percentile(d, 50));
       doorP99.push_back(Percentile(d, 99));
       bareP50.push_back(Percentile(b, 50));
@@ -367,6 +374,8 @@ int main(int argc, char** argv) {
         "echo of a key, p99:           door %s ms, blocking echo %s ms, ratio %s (%d keys a run)\n",
         Show(Of(doorP99), "%.3f").c_str(), Show(Of(bareP99), "%.3f").c_str(),
         Show(Of(ratio99), "%.2f").c_str(), keys);
+    std::printf("CPU per echoed key:           door %s us, blocking echo %s us\n",
+                Show(Of(doorCpu), "%.1f").c_str(), Show(Of(bareCpu), "%.1f").c_str());
   }
   if (Wanted("syscalls")) {
     // System calls per key, the door traced while it echoes.

@@ -24,10 +24,12 @@ int main(int argc, char** argv) {
   options.doors = argc > 1 ? std::atoi(argv[1]) : 50;
   options.seed = argc > 2 ? static_cast<unsigned>(std::atoi(argv[2])) : 1;
   options.limitSeconds = 300;
+  options.idleMeasureSeconds = 31;  // the waiting door's 30-s tick falls inside
   const LoadResult result = RunLoad(options);
   std::printf("%d doors: %d quit, %d hung up, in %.1f s\n", options.doors, result.quit,
               result.hungUp, result.seconds);
-  std::printf("all waiting at the menu: %.2f%% of one core together\n", result.menuCpuPercent);
+  std::printf("all waiting at the menu: %.5f%% of one core together (schedstat, %.0f s)\n",
+              result.menuCpuPercent, options.idleMeasureSeconds);
   bool ok = Report(result);
 
   for (const int doors : {50, 200}) {

@@ -64,16 +64,11 @@ std::vector<std::string> DoorSys(int node, const std::string& name) {
           "0",         "0"};
 }
 
+// From the scheduler's own count in nanoseconds: clock ticks of 10 ms
+// could not see a door that waits as little as these do.
 double CpuSeconds(pid_t pid) {
-  const std::string text = ReadText("/proc/" + std::to_string(pid) + "/stat");
-  const size_t close = text.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::istringstream fields(text.substr(close + 2));
-  std::string item;
-  std::vector<std::string> f;
-  while (fields >> item) f.push_back(item);
-  if (f.size() < 13) return 0;
-  return (std::stod(f[11]) + std::stod(f[12])) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  const std::string text = ReadText("/proc/" + std::to_string(pid) + "/schedstat");
+  return std::atof(text.c_str()) / 1e9;
 }
 
 // One scripted caller: it reads what its door shows and answers.
