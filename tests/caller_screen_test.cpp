@@ -4,6 +4,7 @@
 
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "term/terminal_model.h"
@@ -72,11 +73,11 @@ class Differential {
 // text of any byte.
 std::string RandomPiece(std::mt19937& rng) {
   auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-  static const char* const kFixed[] = {
+  static constexpr std::string_view kFixed[] = {
       "\x1b[2J",  "\x1b[J",   "\x1b[1J",  "\x1b[K",   "\x1b[1K", "\x1b[2K",
       "\x1b[s",   "\x1b[u",   "\x1b[0m",  "\x1b[m",   "\x1b[7m", "\x1b[27m",
       "\x1b[22m", "\x1b[25m", "\x1b[39m", "\x1b[49m", "\r\n",    "\r",
-      "\n",       "\b",       "\t",       "\a",       "\x1b[6n", std::string("\0", 1).c_str()};
+      "\n",       "\b",       "\t",       "\a",       "\x1b[6n", std::string_view("\0", 1)};
   switch (pick(0, 7)) {
     case 0:
       return "\x1b[" + std::to_string(pick(1, 26)) + ";" + std::to_string(pick(1, 81)) +
@@ -86,8 +87,7 @@ std::string RandomPiece(std::mt19937& rng) {
              std::to_string(pick(0, 7)) + "m";
     case 2: return "\x1b[" + std::to_string(pick(1, 30)) + "ABCD"[pick(0, 3)];
     case 3: {
-      const char* fixed = kFixed[pick(0, static_cast<int>(std::size(kFixed)) - 1)];
-      return *fixed ? fixed : std::string(1, '\0');
+      return std::string(kFixed[pick(0, static_cast<int>(std::size(kFixed)) - 1)]);
     }
     case 4: {  // a line end at the bottom scrolls
       return "\x1b[25;" + std::to_string(pick(1, 80)) + "fscroll\r\n";
