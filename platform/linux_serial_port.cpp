@@ -17,7 +17,6 @@ namespace {
 // Enough for any burst a caller can type; beyond it bytes stay in the kernel.
 constexpr size_t kBufferCap = 64 * 1024;
 
-
 speed_t SpeedOf(long rate) {
   switch (rate) {
     case 300: return B300;
@@ -70,7 +69,6 @@ std::string LinuxSerialPort::DevicePath(int port) {
   return "/dev/ttyS" + std::to_string(port - 1);
 }
 
-
 bool LinuxSerialPort::UsesStdio(int port) {
   const std::string name = "ZELKVON_COM" + std::to_string(port);
   const char* value = std::getenv(name.c_str());
@@ -84,35 +82,51 @@ int LinuxSerialPort::GivenFd(int port) const {
 
 bool LinuxSerialPort::Open(int port, int dataBits, int parity, long rate, int flow) {
   const int given = GivenFd(port);
-  const bool reopenGiven = stdio_ && given >= 0 && inFd_ == given;
+  const std::string path = given >= 0 ? "" : DevicePath(port);
+  // A reopen of the same line keeps it held and raw.
+  const bool reopen =
+      inFd_ >= 0 && (given >= 0 ? stdio_ && inFd_ == given : !stdio_ && path == path_);
   Close();
   lost_ = false;
-  if (reopenGiven) {
+  known_ = false;
+  if (reopen && stdio_) {
     open_ = true;  // still raw from the first open
     return true;
   }
-  Release();
-  // Standard input or a descriptor the board handed down: not ours to close.
-  stdio_ = given >= 0;
+  if (!reopen) {
+    Release();
+    // Standard input or a descriptor the board handed down: not ours to close.
+    stdio_ = given >= 0;
+    path_ = path;
+  }
   if (stdio_) {
     inFd_ = given;
     outFd_ = given == 0 ? 1 : given;
   } else {
-    const int fd = open(DevicePath(port).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    // A reopen takes the new descriptor before it lets go of the old one:
+    // the device never has no holder, so neither a hang-up on close nor the
+    // kernel's cooked mode ever reaches the caller in between.
+    const int fd = open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-      NoteErrorDetail("open", DevicePath(port), errno);
+      NoteErrorDetail("open", path_, errno);
       return false;
     }
+    if (reopen) close(inFd_);
     inFd_ = outFd_ = fd;
   }
-  saved_ = tcgetattr(inFd_, &savedTermios_) == 0;
+  if (!reopen) saved_ = tcgetattr(inFd_, &savedTermios_) == 0;
   if (saved_) {
     termios raw = savedTermios_;
     MakeRaw(raw, dataBits, parity, rate, flow);
     tcsetattr(inFd_, TCSANOW, &raw);
   }
-  int lines = 0;
-  modemLines_ = inFd_ != 0 && ioctl(inFd_, TIOCMGET, &lines) == 0;
+  if (!reopen) {
+    int lines = 0;
+    modemLines_ = inFd_ != 0 && lines_.Get(inFd_, lines);
+    if (modemLines_) watch_ = std::make_unique<ModemWatch>(lines_, inFd_);
+  } else if (watch_) {
+    watch_->Refresh();
+  }
   open_ = true;
   return true;
 }
@@ -136,17 +150,43 @@ void LinuxSerialPort::Close() {
   if (!open_) return;
   Fill();  // what the caller typed survives a close and reopen
   open_ = false;
-  // The door's own standard input stays raw until the program ends: put
-  // back in between, the line would echo and buffer what the caller types.
-  if (!stdio_) Release();
+  // The line stays raw and held until the program ends (Release): put back
+  // in between, it would echo and buffer what the caller types.
 }
 
 void LinuxSerialPort::Release() {
   open_ = false;
+  known_ = false;
+  watch_.reset();
   if (inFd_ < 0) return;
   Restore();
   if (!stdio_) close(inFd_);
   inFd_ = outFd_ = -1;
+  path_.clear();
+}
+
+void LinuxSerialPort::Polled(short lineEvents, short wakeEvents) {
+  if (!open_) return;
+  if ((wakeEvents & POLLIN) && watch_) watch_->Drain();
+  known_ = true;
+  readable_ = lineEvents & POLLIN;
+  if (lineEvents & (POLLHUP | POLLERR | POLLNVAL)) {
+    Fill();  // keep what arrived before the hang-up
+    MarkLost();
+  }
+}
+
+// One read of what the line holds; false when nothing more can come now.
+bool LinuxSerialPort::ReadChunk() {
+  char chunk[4096];
+  const ssize_t n = read(inFd_, chunk, sizeof chunk);
+  if (n > 0) {
+    buffer_.append(chunk, static_cast<size_t>(n));
+    return static_cast<size_t>(n) == sizeof chunk;
+  }
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
+  MarkLost();  // end of input or EIO: the line is gone
+  return false;
 }
 
 void LinuxSerialPort::Fill() {
@@ -156,25 +196,25 @@ void LinuxSerialPort::Fill() {
     head_ = 0;
   }
   while (buffer_.size() - head_ < kBufferCap) {
+    if (known_) {
+      // The wait's poll said whether input is there; a read that takes less
+      // than it asked for has taken it all.
+      if (!readable_) return;
+      readable_ = ReadChunk();
+      continue;
+    }
     pollfd p{inFd_, POLLIN, 0};
     if (poll(&p, 1, 0) <= 0) return;
     if (!(p.revents & POLLIN)) {
       if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) MarkLost();
       return;
     }
-    char chunk[4096];
-    const ssize_t n = read(inFd_, chunk, sizeof chunk);
-    if (n > 0) {
-      buffer_.append(chunk, static_cast<size_t>(n));
-      continue;
-    }
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
-    MarkLost();  // end of input or EIO: the line is gone
-    return;
+    if (!ReadChunk()) return;
   }
 }
 
 void LinuxSerialPort::Flush() {
+  known_ = false;  // everything the line holds goes, not only what was seen
   Fill();
   buffer_.clear();
   head_ = 0;
@@ -194,10 +234,12 @@ bool LinuxSerialPort::CarrierLost() {
   if (!open_) return false;
   if (lost_ || HangupSignalled()) return true;
   if (modemLines_) {
+    if (watch_ && watch_->Watching()) return !watch_->Carrier();
     int lines = 0;
-    if (ioctl(inFd_, TIOCMGET, &lines) != 0) return true;
+    if (!lines_.Get(inFd_, lines)) return true;
     return !(lines & TIOCM_CAR);
   }
+  if (known_) return false;  // the wait's poll saw the line standing
   pollfd p{inFd_, 0, 0};
   if (poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
     Fill();  // keep what arrived before the hang-up
@@ -218,6 +260,7 @@ bool LinuxSerialPort::Write(std::string_view bytes) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN) {
       // Held back by CTS or a full buffer: wait, watching the carrier.
+      known_ = false;
       pollfd p{outFd_, POLLOUT, 0};
       poll(&p, 1, 100);
       continue;

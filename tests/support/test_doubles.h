@@ -3,6 +3,8 @@
 // runs the script whenever the door would block for input.
 #pragma once
 
+#include <cmath>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -15,12 +17,13 @@ class FakeClock : public Clock {
  public:
   FakeClock() { Set(2026, 12, 22, 14, 0, 0); }
   void Set(int year, int month, int day, int hour, int minute, double second);
-  void Advance(double seconds) { now_ += seconds; }
+  // Time moves in whole microseconds, so many small steps add up exactly.
+  void Advance(double seconds) { micros_ += std::llround(seconds * 1e6); }
   LocalTime Now() override;
-  double Monotonic() override { return now_; }
+  double Monotonic() override { return static_cast<double>(micros_) / 1e6; }
 
  private:
-  double now_ = 0;  // seconds since 1970-01-01 00:00, local time
+  int64_t micros_ = 0;  // since 1970-01-01 00:00, local time
 };
 
 class FakePort : public SerialPort {
@@ -112,6 +115,8 @@ class ScriptWaiter : public Waiter {
   std::deque<ScriptStep> script;
   int waits = 0;
   double slept = 0;
+  // Called as every wait begins, before the script moves on.
+  std::function<void()> beforeWait;
 
  private:
   FakeClock& clock_;
