@@ -55,7 +55,7 @@ install: all
 	@cmake --install $(BUILD) --prefix $(PREFIX) --strip
 
 bench: configure
-	@cmake --build $(BUILD) -j $(JOBS) --target zelkvon door_bench spin_door load_bench
+	@cmake --build $(BUILD) -j $(JOBS) --target zelkvon door_bench spin_door blocking_echo load_bench
 	@bench/run-all $(BUILD)/zelkvon
 
 clean:

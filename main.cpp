@@ -25,6 +25,7 @@
 #include "platform/signals.h"
 #include "runtime/console.h"
 #include "runtime/host.h"
+#include "runtime/port.h"
 #include "runtime/reset.h"
 
 namespace {
@@ -95,6 +96,10 @@ int RunCall(const std::string& config) {
   LinuxWaiter waiter(clock, console, port);
   InstallHost({&clock, &port, &console, &shell, &waiter});
   ResetPlatform();
+  // Slow lines: only what changed on the caller's screen is sent.
+  if (const char* output = std::getenv("ZELKVON_OUTPUT"); output && std::string(output) == "diff") {
+    PortDiffOutput(true);
+  }
   ProgramEnded ending;
   try {
     ZelkvonMain();
@@ -111,6 +116,7 @@ int RunCall(const std::string& config) {
     std::fputs("zelkvon: internal error\n", stderr);
     return kExitRunTimeError;
   }
+  PortSync();
   RefreshConsole();
   consoleServer.Withdraw("The door has ended the call.");
   console.Serve(nullptr);

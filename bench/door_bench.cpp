@@ -1,27 +1,38 @@
-// Runs the built door on a pseudo-terminal and measures what sysops care
-// about: how long it takes to start, CPU and wake-ups while a caller sits
-// at a prompt, how fast a typed character is echoed, how many bytes a hand
-// sends, and the door's peak memory. The same idle figures of a door that
-// spins while it waits are printed beside them.
+// Runs the built door on pseudo-terminals and measures what sysops care
+// about, each figure as min / median / max of three runs beside a baseline
+// from the same run: a door that spins while it waits, and a bare blocking
+// echo (one read and one write per byte). CPU comes from the scheduler's
+// own nanosecond count (/proc/PID/schedstat), wake-ups from voluntary
+// context switches.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench/syscall_count.h"
+#include "term/terminal_model.h"
 #include "tests/support/pty_door.h"
 
 namespace {
+
+constexpr std::string_view kMenu = "uit Game: ";
+constexpr double kBitsPerByte = 10;  // 8 data bits, a start and a stop bit
+constexpr double kSlowLine = 2400;
 
 double Now() {
   timespec ts{};
@@ -29,36 +40,56 @@ double Now() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
+void Pause(double seconds) { poll(nullptr, 0, static_cast<int>(seconds * 1000)); }
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The number after `label` in a /proc file of `pid` ("" label: the first).
+double ProcNumber(pid_t pid, const char* file, std::string_view label) {
+  const std::string text = ReadText("/proc/" + std::to_string(pid) + "/" + file);
+  const size_t at = label.empty() ? 0 : text.find(label);
+  if (at == std::string::npos) return 0;
+  return std::atof(text.c_str() + at + label.size());
+}
+
 struct Usage {
-  double cpuSeconds = 0;
-  long switches = 0;  // voluntary and involuntary context switches
+  double cpuNs = 0;
+  double wakeups = 0;
 };
 
 Usage UsageOf(pid_t pid) {
-  Usage u;
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  const size_t close = text.rfind(')');
-  if (close != std::string::npos) {
-    std::istringstream fields(text.substr(close + 2));
-    std::vector<std::string> f;
-    std::string item;
-    while (fields >> item) f.push_back(item);
-    // Fields after the name: state is [0]; utime [11], stime [12].
-    if (f.size() > 12) {
-      u.cpuSeconds =
-          (std::stod(f[11]) + std::stod(f[12])) / static_cast<double>(sysconf(_SC_CLK_TCK));
-    }
-  }
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
-        line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) {
-      u.switches += std::stol(line.substr(line.find(':') + 1));
-    }
-  }
-  return u;
+  return {ProcNumber(pid, "schedstat", ""),
+          ProcNumber(pid, "status", "\nvoluntary_ctxt_switches:")};
+}
+
+struct Triple {
+  double min = 0, median = 0, max = 0;
+};
+
+Triple Of(std::vector<double> v) {
+  if (v.empty()) return {};
+  std::sort(v.begin(), v.end());
+  return {v.front(), v[v.size() / 2], v.back()};
+}
+
+std::string Show(const Triple& t, const char* format) {
+  char buf[160];
+  std::string f = std::string(format) + " (" + format + " - " + format + ")";
+  std::snprintf(buf, sizeof buf, f.c_str(), t.median, t.min, t.max);
+  return buf;
+}
+
+double Percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t i =
+      std::min(v.size() - 1, static_cast<size_t>(p / 100.0 * static_cast<double>(v.size())));
+  return v[i];
 }
 
 std::string Fixture(const std::string& dir) {
@@ -85,122 +116,399 @@ std::string Fixture(const std::string& dir) {
   return dir + "/ZELKVON.CFG";
 }
 
-// Seconds from starting the door to its question to the caller's terminal:
-// the configuration, the drop file and both screens cleared, before any
-// wait the game itself makes.
-std::vector<double> StartUpTimes(const std::string& dir, const std::string& config, int runs) {
-  std::vector<double> times;
-  for (int i = 0; i < runs; ++i) {
-    const double start = Now();
-    PtyDoor door(PtyDoor::For(dir, config));
-    if (door.WaitFor("\x1b[6n", 10)) times.push_back((Now() - start) * 1000);
-    door.Kill(SIGKILL);
-    door.WaitExit(5);
+// A baseline program on its own pseudo-terminal, given the slave's path.
+class PtyProgram {
+ public:
+  PtyProgram(const std::string& binary, const std::vector<std::string>& args) {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    grantpt(master_);
+    unlockpt(master_);
+    const std::string slave = ptsname(master_);
+    pid_ = fork();
+    if (pid_ == 0) {
+      std::vector<std::string> all = {binary, slave};
+      all.insert(all.end(), args.begin(), args.end());
+      std::vector<char*> argv;
+      for (std::string& a : all) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(binary.c_str(), argv.data());
+      _exit(127);
+    }
+    Pause(0.3);  // the program has opened its line
   }
-  return times;
+  ~PtyProgram() {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    close(master_);
+  }
+  pid_t pid() const { return pid_; }
+  void Send(std::string_view bytes) {
+    if (write(master_, bytes.data(), bytes.size()) < 0) return;
+  }
+  bool WaitFor(std::string_view needle, double timeout) {
+    const double end = Now() + timeout;
+    while (got_.find(needle, mark_) == std::string::npos) {
+      pollfd p{master_, POLLIN, 0};
+      if (Now() > end) return false;
+      if (poll(&p, 1, 200) > 0) {
+        char buf[256];
+        const ssize_t n = read(master_, buf, sizeof buf);
+        if (n > 0) got_.append(buf, static_cast<size_t>(n));
+      }
+    }
+    mark_ = got_.size();
+    return true;
+  }
+
+ private:
+  int master_ = -1;
+  pid_t pid_ = -1;
+  std::string got_;
+  size_t mark_ = 0;
+};
+
+// The caller's side of one echo: a key out, its echo back, in milliseconds.
+using EchoOnce = std::function<bool(std::string_view key, std::string_view echo)>;
+
+// Digits and backspaces in turn: each is echoed and nothing else is sent.
+std::vector<double> Echoes(int keys, const EchoOnce& once) {
+  std::vector<double> ms;
+  for (int i = 0; i < keys; ++i) {
+    const bool digit = i % 2 == 0;
+    const double sent = Now();
+    if (!once(digit ? "1" : "\b", digit ? "1" : "\b")) break;
+    ms.push_back((Now() - sent) * 1000);
+  }
+  return ms;
 }
 
-double Percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const size_t i =
-      std::min(v.size() - 1, static_cast<size_t>(p / 100.0 * static_cast<double>(v.size())));
-  return v[i];
+EchoOnce DoorEcho(PtyDoor& door) {
+  return [&door](std::string_view key, std::string_view echo) {
+    const size_t mark = door.received().size();
+    door.Send(key);
+    return door.WaitFor(echo, 2, mark);
+  };
 }
 
-// The idle CPU and wake-ups of a door that spins, on its own pty.
-Usage SpinningDoor(const std::string& spinBinary, double seconds) {
-  const int master = posix_openpt(O_RDWR | O_NOCTTY);
-  grantpt(master);
-  unlockpt(master);
-  std::string slave = ptsname(master);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    std::string secs = std::to_string(seconds + 2);
-    execl(spinBinary.c_str(), spinBinary.c_str(), slave.c_str(), secs.c_str(), nullptr);
-    _exit(127);
-  }
-  poll(nullptr, 0, 500);
-  const Usage a = UsageOf(pid);
-  poll(nullptr, 0, static_cast<int>(seconds * 1000));
-  const Usage b = UsageOf(pid);
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-  close(master);
-  return {b.cpuSeconds - a.cpuSeconds, b.switches - a.switches};
+EchoOnce ProgramEcho(PtyProgram& program) {
+  return [&program](std::string_view key, std::string_view echo) {
+    program.Send(key);
+    return program.WaitFor(echo, 2);
+  };
 }
+
+std::unique_ptr<PtyDoor> StartDoor(const std::string& dir, const std::string& config,
+                                   const std::string& output = "exact") {
+  PtyDoor::Options o = PtyDoor::For(dir, config);
+  o.env.push_back("ZELKVON_OUTPUT=" + output);
+  return std::make_unique<PtyDoor>(o);
+}
+
+// Reads every door's line until each has shown `needle` after its mark.
+bool AllShow(std::vector<std::unique_ptr<PtyDoor>>& doors, std::string_view needle,
+             double timeout) {
+  const double end = Now() + timeout;
+  for (;;) {
+    bool all = true;
+    std::vector<pollfd> fds;
+    for (auto& d : doors) {
+      if (d->received().find(needle) == std::string::npos) all = false;
+      fds.push_back({d->LineFd(), POLLIN, 0});
+    }
+    if (all) return true;
+    if (Now() > end) return false;
+    poll(fds.data(), fds.size(), 100);
+    for (auto& d : doors) d->Drain();
+  }
+}
+
+// The door at the wager prompt: B taken, "Amount of Wager:" shown.
+bool ToWager(PtyDoor& door) {
+  if (!door.WaitFor(kMenu, 30)) return false;
+  const size_t mark = door.received().size();
+  door.Send("B");
+  return door.WaitFor("Amount of Wager:", 10, mark);
+}
+
+struct Bytes {
+  double opening = 0;
+  double hand = 0;
+  double redraw = 0;
+};
+
+// The caller's screen, painted from what the door sent: in diff output the
+// unchanged menu is never sent again, so the screen, not the bytes, tells
+// where the door is.
+class CallerView {
+ public:
+  explicit CallerView(PtyDoor& door) : door_(door) {}
+  // True once `ready` holds for the screen, read as the bytes arrive.
+  bool Until(const std::function<bool(const Screen&)>& ready, double timeout) {
+    const double end = Now() + timeout;
+    for (;;) {
+      const std::string& got = door_.received();
+      model_.Write(std::string_view(got).substr(painted_));
+      painted_ = got.size();
+      if (ready(model_.View())) return true;
+      if (Now() > end) return false;
+      door_.WaitFor("\x01never\x01", 0.02, painted_);
+    }
+  }
+
+ private:
+  PtyDoor& door_;
+  TerminalModel model_;
+  size_t painted_ = 0;
+};
+
+// The menu waits for its key: its line drawn, the cursor after it, no
+// wager prompt.
+bool AtMenu(const Screen& s) {
+  return s.RowText(22).find("uit Game:") != std::string::npos && s.Row() == 22 && s.Col() == 65 &&
+         s.RowText(20).find("Wager") == std::string::npos;
+}
+
+bool AtWager(const Screen& s) {
+  return s.RowText(20).find("Amount of Wager:") != std::string::npos;
+}
+
+Bytes BytesOf(const std::string& dir, const std::string& config, const std::string& output) {
+  Bytes b;
+  auto door = StartDoor(dir, config, output);
+  CallerView view(*door);
+  if (!view.Until(AtMenu, 30)) return b;
+  b.opening = static_cast<double>(door->received().size());
+  std::vector<double> hands;
+  for (int hand = 0; hand < 5; ++hand) {
+    const size_t mark = door->received().size();
+    door->Send("B");
+    if (!view.Until(AtWager, 10)) break;
+    door->Send("10");
+    if (!view.Until(AtMenu, 10)) break;
+    hands.push_back(static_cast<double>(door->received().size() - mark));
+  }
+  b.hand = Of(hands).median;
+  const size_t mark = door->received().size();
+  door->Send("R");
+  // The rebuild asks the terminal about ANSI after clearing the screen.
+  if (door->WaitFor("\x1b[6n", 10, mark) && view.Until(AtMenu, 10)) {
+    b.redraw = static_cast<double>(door->received().size() - mark);
+  }
+  door->HangUp();
+  door->WaitExit(10);
+  return b;
+}
+
+double SlowLineSeconds(double bytes) { return bytes * kBitsPerByte / kSlowLine; }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const double idleSeconds = argc > 1 ? std::atof(argv[1]) : 40;
-  const int echoes = argc > 2 ? std::atoi(argv[2]) : 500;
+  const double idleSeconds = argc > 1 ? std::atof(argv[1]) : 119;
+  const int keys = argc > 2 ? std::atoi(argv[2]) : 1000;
   const std::string spinBinary = argc > 3 ? argv[3] : "";
+  const std::string echoBinary = argc > 4 ? argv[4] : "";
+  constexpr int kRuns = 3;
+  // BENCH_ONLY=echo,bytes runs only those parts.
+  const char* only = std::getenv("BENCH_ONLY");
+  const auto Wanted = [only](const char* part) { return !only || std::strstr(only, part); };
   char templ[] = "/tmp/zelkvon-bench-XXXXXX";
   const std::string dir = mkdtemp(templ);
   const std::string config = Fixture(dir);
 
-  const std::vector<double> startUp = StartUpTimes(dir, config, 20);
-
-  PtyDoor door(PtyDoor::For(dir, config));
-  // The first menu: the door waits for the caller's key.
-  if (!door.WaitFor("uit Game", 30) && !door.WaitFor("Q to quit", 1)) {
-    std::fprintf(stderr, "the door never reached its prompt\n");
-    return 1;
+  if (Wanted("startup")) {
+    // Start-up: to the ANSI query, and to the first prompt a caller can answer.
+    std::vector<double> toQuery, toPrompt;
+    for (int run = 0; run < kRuns; ++run) {
+      std::vector<double> starts;
+      for (int i = 0; i < 10; ++i) {
+        const double start = Now();
+        PtyDoor door(PtyDoor::For(dir, config));
+        if (door.WaitFor("\x1b[6n", 10)) starts.push_back((Now() - start) * 1000);
+        if (i == 0 && door.WaitFor(kMenu, 30)) toPrompt.push_back(Now() - start);
+        door.Kill(SIGKILL);
+        door.WaitExit(5);
+      }
+      toQuery.push_back(Percentile(starts, 50));
+    }
+    std::printf("start-up to the ANSI query:   %s ms (median of 10 starts per run)\n",
+                Show(Of(toQuery), "%.1f").c_str());
+    std::printf(
+        "start-up to the first prompt: %s s (7 s of it the game's own waits: 2 s for the\n"
+        "                              query's answer, 5 s of splash)\n",
+        Show(Of(toPrompt), "%.2f").c_str());
   }
-  poll(nullptr, 0, 300);
-
-  const Usage before = UsageOf(door.pid());
-  const double t0 = Now();
-  door.WaitFor("\x01never\x01", idleSeconds);  // idle, reading whatever arrives
-  const double idleTime = Now() - t0;
-  const Usage after = UsageOf(door.pid());
-  const double idleCpu = (after.cpuSeconds - before.cpuSeconds) / idleTime * 100;
-  const double wakeups = static_cast<double>(after.switches - before.switches) / idleTime;
-
-  // Echo: an unknown menu key is echoed, then the menu is drawn again.
-  std::vector<double> latency;
-  for (int i = 0; i < echoes; ++i) {
-    const size_t mark = door.received().size();
-    const double sent = Now();
-    door.Send("x");
-    if (!door.WaitFor("x", 2, mark)) break;
-    latency.push_back((Now() - sent) * 1000);
-    door.WaitFor("\x01never\x01", 0.01);
+  if (Wanted("echo")) {
+    // Echo at the wager prompt, beside a bare blocking echo, run after run.
+    std::vector<double> doorP50, doorP99, bareP50, bareP99, ratio50, ratio99, doorCpu, bareCpu;
+    for (int run = 0; run < kRuns; ++run) {
+      auto door = StartDoor(dir, config);
+      if (!ToWager(*door)) {
+        std::fprintf(stderr, "the door never reached its wager prompt\n");
+        return 1;
+      }
+      const Usage doorBefore = UsageOf(door->pid());
+      const std::vector<double> d = Echoes(keys, DoorEcho(*door));
+      const Usage doorAfter = UsageOf(door->pid());
+      door->HangUp();
+      door->WaitExit(10);
+      if (echoBinary.empty()) continue;
+      PtyProgram bare(echoBinary, {});
+      const Usage bareBefore = UsageOf(bare.pid());
+      const std::vector<double> b = Echoes(keys, ProgramEcho(bare));
+      const Usage bareAfter = UsageOf(bare.pid());
+      // CPU a key in microseconds, the kernel's part included.
+      doorCpu.push_back((doorAfter.cpuNs - doorBefore.cpuNs) / 1e3 / static_cast<double>(d.size()));
+      bareCpu.push_back((bareAfter.cpuNs - bareBefore.cpuNs) / 1e3 / static_cast<double>(b.size()));
+      doorP50.push_back(Percentile(d, 50));
+      doorP99.push_back(Percentile(d, 99));
+      bareP50.push_back(Percentile(b, 50));
+      bareP99.push_back(Percentile(b, 99));
+      ratio50.push_back(doorP50.back() / bareP50.back());
+      ratio99.push_back(doorP99.back() / bareP99.back());
+    }
+    std::printf("echo of a key, p50:           door %s ms, blocking echo %s ms, ratio %s\n",
+                Show(Of(doorP50), "%.3f").c_str(), Show(Of(bareP50), "%.3f").c_str(),
+                Show(Of(ratio50), "%.2f").c_str());
+    std::printf(
+        "echo of a key, p99:           door %s ms, blocking echo %s ms, ratio %s (%d keys a run)\n",
+        Show(Of(doorP99), "%.3f").c_str(), Show(Of(bareP99), "%.3f").c_str(),
+        Show(Of(ratio99), "%.2f").c_str(), keys);
+    std::printf("CPU per echoed key:           door %s us, blocking echo %s us\n",
+                Show(Of(doorCpu), "%.1f").c_str(), Show(Of(bareCpu), "%.1f").c_str());
   }
-
-  // Bytes to the caller per hand: bet 10, the cards, the outcome, the panel.
-  std::vector<double> handBytes;
-  for (int hand = 0; hand < 5; ++hand) {
-    door.WaitFor("\x01never\x01", 0.3);
-    const size_t mark = door.received().size();
-    door.Send("B");
-    if (!door.WaitFor("Amount of Wager:", 10, mark)) break;
-    door.Send("10");
-    if (!door.WaitFor("uit Game: ", 10, mark)) break;
-    handBytes.push_back(static_cast<double>(door.received().size() - mark));
+  if (Wanted("syscalls")) {
+    // System calls per key, the door traced while it echoes.
+    {
+      constexpr int kTraced = 200;
+      auto door = StartDoor(dir, config);
+      SyscallCount count;
+      if (ToWager(*door) && count.Start(door->pid())) {
+        const std::vector<double> d = Echoes(kTraced, DoorEcho(*door));
+        const auto calls = count.Stop();
+        long total = 0;
+        std::string names;
+        for (const auto& [name, n] : calls) {
+          total += n;
+          char part[64];
+          std::snprintf(part, sizeof part, "%s%s %.2f", names.empty() ? "" : ", ", name.c_str(),
+                        static_cast<double>(n) / static_cast<double>(d.size()));
+          names += part;
+        }
+        std::printf("system calls per key:         %.2f (%s; %zu keys traced)\n",
+                    static_cast<double>(total) / static_cast<double>(d.size()), names.c_str(),
+                    d.size());
+      } else {
+        std::printf("system calls per key:         not measured (the door could not be traced)\n");
+      }
+      door->HangUp();
+      door->WaitExit(10);
+    }
   }
-
-  door.HangUp();
-  door.WaitExit(10);
-  rusage children{};
-  getrusage(RUSAGE_CHILDREN, &children);
-
-  std::printf("start-up:           p50 %.1f ms, p90 %.1f ms (%zu starts, to the first question)\n",
-              Percentile(startUp, 50), Percentile(startUp, 90), startUp.size());
-  std::printf("idle at a prompt:   %.3f%% of one core, %.2f wake-ups a second (%ld in %.0f s)\n",
-              idleCpu, wakeups, after.switches - before.switches, idleTime);
-  std::printf("echo of a key:      p50 %.3f ms, p99 %.3f ms (%zu keys)\n", Percentile(latency, 50),
-              Percentile(latency, 99), latency.size());
-  std::printf("bytes per hand:     %.0f sent to the caller (%zu hands)\n",
-              Percentile(handBytes, 50), handBytes.size());
-  std::printf("peak memory:        %.2f MB\n", static_cast<double>(children.ru_maxrss) / 1024.0);
-  if (!spinBinary.empty()) {
-    const double spinSeconds = std::min(idleSeconds, 10.0);
-    const Usage spin = SpinningDoor(spinBinary, spinSeconds);
-    std::printf("a door that spins:  %.1f%% of one core, %.1f wake-ups a second (%.0f s)\n",
-                spin.cpuSeconds / spinSeconds * 100,
-                static_cast<double>(spin.switches) / spinSeconds, spinSeconds);
+  if (Wanted("bytes")) {
+    // Bytes to the caller in both output modes.
+    std::vector<Bytes> exact, diff;
+    for (int run = 0; run < kRuns; ++run) {
+      exact.push_back(BytesOf(dir, config, "exact"));
+      diff.push_back(BytesOf(dir, config, "diff"));
+    }
+    const auto bytesLine = [](const char* what, const std::vector<Bytes>& e,
+                              const std::vector<Bytes>& d, double Bytes::*field) {
+      std::vector<double> ev, dv;
+      for (const Bytes& b : e) ev.push_back(b.*field);
+      for (const Bytes& b : d) dv.push_back(b.*field);
+      const double em = Of(ev).median;
+      const double dm = Of(dv).median;
+      std::printf("%-30s exact %.0f (%.1f s at 2400 bit/s), diff %.0f (%.1f s), %.0f%% of exact\n",
+                  what, em, SlowLineSeconds(em), dm, SlowLineSeconds(dm),
+                  em > 0 ? dm / em * 100 : 0);
+    };
+    bytesLine("bytes, opening screen:", exact, diff, &Bytes::opening);
+    bytesLine("bytes per hand:", exact, diff, &Bytes::hand);
+    bytesLine("bytes, redraw (key R):", exact, diff, &Bytes::redraw);
+  }
+  if (Wanted("memory")) {
+    // Memory: one door, then ten more of the same binary beside it.
+    {
+      std::vector<std::unique_ptr<PtyDoor>> doors;
+      doors.push_back(StartDoor(dir, config));
+      if (ToWager(*doors[0])) {
+        doors[0]->Send("10");
+        doors[0]->WaitFor(kMenu, 10, doors[0]->received().size());
+      }
+      Pause(0.3);
+      const pid_t first = doors[0]->pid();
+      const double peak = ProcNumber(first, "status", "\nVmHWM:");
+      const double pssOne = ProcNumber(first, "smaps_rollup", "\nPss:");
+      for (int i = 0; i < 10; ++i) doors.push_back(StartDoor(dir, config));
+      AllShow(doors, kMenu, 60);
+      Pause(0.3);
+      double pssAll = 0;
+      for (auto& d : doors) pssAll += ProcNumber(d->pid(), "smaps_rollup", "\nPss:");
+      struct stat st {};
+      stat(DoorBinary().c_str(), &st);
+      std::printf("peak memory (VmHWM):          %.2f MB\n", peak / 1024);
+      std::printf(
+          "proportional set size:        %.0f kB for one door, %.0f kB for each further node\n",
+          pssOne, (pssAll - pssOne) / 10);
+      std::printf("binary size:                  %.0f kB\n",
+                  static_cast<double>(st.st_size) / 1024);
+    }
+  }
+  if (Wanted("idle")) {
+    // Idle over a whole two-minute wait at the menu, reopen windows included;
+    // beside them, doors that take one key each inside a reopen window.
+    {
+      std::vector<std::unique_ptr<PtyDoor>> idle, windowed;
+      for (int run = 0; run < kRuns; ++run) idle.push_back(StartDoor(dir, config));
+      for (int i = 0; i < kRuns * 4; ++i) windowed.push_back(StartDoor(dir, config));
+      AllShow(idle, kMenu, 60);
+      AllShow(windowed, kMenu, 60);
+      const double menuAt = Now();
+      std::vector<Usage> before;
+      for (auto& d : idle) before.push_back(UsageOf(d->pid()));
+      // The menu's wait started when its line arrived; a key at 52 s of
+      // idleness falls in the first reopen window (50 to 55 s).
+      Pause(52 - (Now() - menuAt));
+      std::vector<double> windowEcho;
+      for (auto& d : windowed) {
+        const size_t mark = d->received().size();
+        const double sent = Now();
+        d->Send("x");
+        if (d->WaitFor("x", 2, mark)) windowEcho.push_back((Now() - sent) * 1000);
+      }
+      windowed.clear();
+      Pause(idleSeconds - (Now() - menuAt));
+      const double measured = Now() - menuAt;
+      std::vector<double> cpu, wakes;
+      for (size_t i = 0; i < idle.size(); ++i) {
+        const Usage after = UsageOf(idle[i]->pid());
+        cpu.push_back((after.cpuNs - before[i].cpuNs) / 1e9 / measured * 100);
+        wakes.push_back(after.wakeups - before[i].wakeups);
+      }
+      idle.clear();
+      std::printf("idle at the menu, %.0f s:      CPU %s%% of one core, wake-ups %s in all\n",
+                  measured, Show(Of(cpu), "%.5f").c_str(), Show(Of(wakes), "%.0f").c_str());
+      std::printf("echo inside a reopen window:  %s ms (%zu keys, one per door, at 52 s idle)\n",
+                  Show(Of(windowEcho), "%.3f").c_str(), windowEcho.size());
+    }
+  }
+  if (Wanted("spin")) {
+    if (!spinBinary.empty()) {
+      constexpr double kSpin = 10;
+      std::vector<double> cpu, wakes;
+      for (int run = 0; run < kRuns; ++run) {
+        PtyProgram spin(spinBinary, {std::to_string(kSpin + 2)});
+        const Usage a = UsageOf(spin.pid());
+        Pause(kSpin);
+        const Usage b = UsageOf(spin.pid());
+        cpu.push_back((b.cpuNs - a.cpuNs) / 1e9 / kSpin * 100);
+        wakes.push_back((b.wakeups - a.wakeups) / kSpin);
+      }
+      std::printf(
+          "a door that spins:            CPU %s%% of one core, %s wake-ups a second (%.0f s)\n",
+          Show(Of(cpu), "%.1f").c_str(), Show(Of(wakes), "%.1f").c_str(), kSpin);
+    }
   }
   std::string cleanup = "rm -rf '" + dir + "'";
   return std::system(cleanup.c_str()) == 0 ? 0 : 1;

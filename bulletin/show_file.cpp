@@ -52,12 +52,12 @@ void PaintLocally(const std::string& line, OpenEnd& openEnd) {
 // end open gets a line end and counts towards the page.
 void ShowEscapeLine(const std::string& line, int16_t& page, OpenEnd& openEnd) {
   if (door.screenOn == -1) PaintLocally(line, openEnd);
-  if (door.localMode == 0) PortWrite(line + '\0');
+  if (door.localMode == 0) CallerWrite(line + '\0');
   if (EndsOpen(line)) return;
   openEnd.valid = false;
   door.curRow = static_cast<int16_t>(door.curRow + 1);
   door.curCol = 1;
-  if (door.localMode == 0) PortWrite(door.crlf);
+  if (door.localMode == 0) CallerWrite(door.crlf);
   page = static_cast<int16_t>(page + 1);
 }
 

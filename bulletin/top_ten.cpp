@@ -82,7 +82,7 @@ int CentringWidth(const std::string& heading) {
 // Rounded to a whole number (halves away from zero), right-aligned in four
 // characters; a longer number in full behind a percent sign.
 std::string ScoreField(double score) {
-  double rounded = std::round(score);
+  double rounded = RoundHalfAway(score);
   if (rounded == 0) rounded = 0;  // no "-0"
   char digits[400];
   std::snprintf(digits, sizeof digits, "%.0f", rounded);

@@ -10,7 +10,7 @@
 void ClrScrn() {
   door.curRow = 1;
   door.curCol = 1;
-  if (door.localMode == 0) PortWrite(door.ansiOn == -1 ? door.clearScreenSeq : std::string("\f"));
+  if (door.localMode == 0) CallerWrite(door.ansiOn == -1 ? door.clearScreenSeq : std::string("\f"));
   if (door.screenOn == -1) {
     LocalWindow(1, 25);
     LocalColor(pc::kGrey, pc::kBlack);

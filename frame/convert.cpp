@@ -97,8 +97,26 @@ double RealField(std::string_view text) {
   return value;
 }
 
+namespace {
+constexpr double kAllWhole = 4503599627370496.0;  // 2^52: from here on every double is whole
+}  // namespace
+
+double RoundHalfEven(double value) {
+  if (!(std::fabs(value) < kAllWhole)) return value;
+  // Adding and taking away 2^52 leaves the rounding to the processor.
+  const double big = std::copysign(kAllWhole, value);
+  return std::copysign((value + big) - big, value);  // -0.4 gives -0, as the library's does
+}
+
+double RoundHalfAway(double value) {
+  if (!(std::fabs(value) < kAllWhole)) return value;
+  const double whole = static_cast<double>(static_cast<int64_t>(value));
+  if (std::fabs(value - whole) >= 0.5) return whole + std::copysign(1.0, value);
+  return std::copysign(whole, value);
+}
+
 int16_t ToInt16(double value) {
-  const double rounded = std::nearbyint(value);
+  const double rounded = RoundHalfEven(value);
   if (!(rounded >= -32768.0 && rounded <= 32767.0)) RaiseError(kOverflow);
   return static_cast<int16_t>(rounded);
 }
@@ -108,7 +126,7 @@ int16_t NumberField(std::string_view text) { return ToInt16(ParseNumber(text)); 
 std::string NumPlain(double value) {
   if (value == 0) return "0";
   char text[40];
-  if (std::fabs(value) < 1e16 && value == std::trunc(value)) {
+  if (std::fabs(value) < 1e16 && value == static_cast<double>(static_cast<int64_t>(value))) {
     std::snprintf(text, sizeof text, "%.0f", value);
     return text;
   }

@@ -19,6 +19,11 @@ std::string Right(std::string_view text, size_t n);
 // The numeric value at the start of a text: blanks skipped, an optional
 // sign, digits with an optional point and exponent; 0 when no number is there.
 double Val(std::string_view text);
+// Whole numbers, halves to the even neighbour (as the processor rounds)
+// or away from zero. Done here rather than by the maths library, which
+// would otherwise be mapped into every node's memory for these two.
+double RoundHalfEven(double value);
+double RoundHalfAway(double value);
 // Rounded to the nearest integer, halves to the even neighbour; a value
 // outside the 16-bit range is run-time error 6 (Overflow).
 int16_t ToInt16(double value);

@@ -94,7 +94,7 @@ void Display(std::string text, int fg, int bg, int blink, int beep, int row, int
                                          : text;
   if (beep != 0) caller.push_back('\a');
 
-  if (door.localMode == 0) PortWrite(newline != 0 ? caller + door.crlf : caller + '\0');
+  if (door.localMode == 0) CallerWrite(newline != 0 ? caller + door.crlf : caller + '\0');
   if (door.screenOn == -1) {
     LocalLocate(door.curRow, door.curCol);
     if (marker) {
@@ -118,6 +118,14 @@ void Display(std::string text, int fg, int bg, int blink, int beep, int row, int
 
   LocalColor(pc::kGrey, pc::kBlack);
   // The reset ends a blink; a plain-text caller gets no escape codes at all.
-  if (door.localMode == 0 && blink != 0 && door.ansiOn == -1) PortWrite(door.esc + "[0m");
+  if (door.localMode == 0 && blink != 0 && door.ansiOn == -1) CallerWrite(door.esc + "[0m");
   LocalColor(pc::kWhite, pc::kBlack);
+}
+
+void CallerWrite(std::string_view bytes) {
+  if (door.ansiOn == -1) {
+    PortDraw(bytes);
+  } else {
+    PortWrite(bytes);
+  }
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // Positioned, coloured text. row or col 0 keeps the tracked position;
 // blink, beep and newline are on when non-zero; centre only when exactly 1;
@@ -13,6 +14,9 @@
 // text between them in the marker's colour.
 void Display(std::string text, int fg, int bg, int blink, int beep, int row, int col, int newline,
              int centre, int textCase);
+// Bytes for the caller: drawing on an ANSI caller's screen, plain text
+// otherwise (the port's output mode decides what is sent).
+void CallerWrite(std::string_view bytes);
 // count line breaks on both screens.
 void Output(int count);
 // Clears both screens and redraws the status rows.

@@ -18,7 +18,7 @@ namespace {
 // Blanks that centre a text of the measured one's length, cut to 78.
 std::string CentrePad(const std::string& measured) {
   const double length = static_cast<double>(Left(measured, 78).size());
-  return std::string(static_cast<size_t>(std::nearbyint((80 - length) / 2)), ' ');
+  return std::string(static_cast<size_t>(RoundHalfEven((80 - length) / 2)), ' ');
 }
 
 }  // namespace

@@ -34,6 +34,21 @@ double SecondsSince(double since) { return MonotonicSeconds() - since; }
 
 bool ReopenWindows() { return door.localMode == 0 || door.connectSpeed != "LOCAL"; }
 
+bool InReopenWindow(double idle) {
+  return (idle >= 50 && idle <= 55) || (idle >= 110 && idle <= 115);
+}
+
+// The idle seconds at the last reopen (-1: none yet in this idle spell).
+// Inside a window the port is reopened once a second; the door waits for
+// input in between instead of sleeping, so a key is never held up.
+double reopenedAt = -1;
+constexpr double kReopenEvery = 1;
+
+bool ReopenDue(double idle) {
+  if (reopenedAt >= 0 && idle >= reopenedAt && idle < reopenedAt + kReopenEvery) return false;
+  return InReopenWindow(idle);
+}
+
 // Ends the answer with a line break, unless the prompt asked for none once.
 void Finish() {
   if (door.noNewlineOnce == 1) {
@@ -46,7 +61,7 @@ void Finish() {
 void Backspace() {
   if (door.inputText.empty()) return;
   if (door.screenOn == -1) LocalPrint("\x1d \x1d", false);
-  PortWrite("\b \b");
+  CallerWrite("\b \b");
   door.inputText.pop_back();
   door.curCol = static_cast<int16_t>(door.curCol - 1);
 }
@@ -144,15 +159,12 @@ void WaitForNextThing(double start, int timeLimit) {
   const double idle = SecondsSince(door.lastActivityMonotonic);
   double wait = std::min(SecondsUntilTimer(), door.idleTimeoutSeconds - idle);
   if (ReopenWindows()) {
-    // Inside a window every turn reopens the port, and the reopen itself waits.
     if (idle < 50)
       wait = std::min(wait, 50 - idle);
-    else if (idle <= 55)
-      wait = 0;
+    else if (idle <= 55 || (idle >= 110 && idle <= 115))
+      wait = std::min(wait, std::max(0.0, reopenedAt + kReopenEvery - idle));
     else if (idle < 110)
       wait = std::min(wait, 110 - idle);
-    else if (idle <= 115)
-      wait = 0;
   }
   if (timeLimit != 0) wait = std::min(wait, std::abs(timeLimit) - SecondsSince(start));
   WaitForInput(std::max(0.0, wait) + kPastDeadline);
@@ -169,6 +181,7 @@ void GetInput(int maxLen, int timeLimit) {
   door.inputText.clear();
   NoteActivity();
   const double start = door.lastActivityMonotonic;
+  reopenedAt = -1;
   for (;;) {
     EventPoint();
     if (door.localMode == 0 && PortCarrierLost() == 1) CarrierLost();
@@ -204,11 +217,10 @@ void CheckKeyboardTimeout(double since) {
     Delay(3);
     ExitDoor("Y");
   }
-  const bool inWindow = (idle >= 50 && idle <= 55) || (idle >= 110 && idle <= 115);
-  if (inWindow && ReopenWindows()) {
+  if (ReopenWindows() && ReopenDue(idle)) {
+    reopenedAt = idle;
     CarrierEnable(false);
     PortClose();
-    WaitSeconds(1);
     PortOpen(door.comPort, 8, 0, 0, 2);
     if (PortCarrierLost() == 1) CarrierLost();
     CarrierHandler(CarrierLost);

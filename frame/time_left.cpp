@@ -1,7 +1,6 @@
 #include "frame/time_left.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <string>
 

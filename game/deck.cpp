@@ -1,6 +1,5 @@
 // The card model: names and values by card number, the suits, and the
 // draw that deals one card at random, never twice from the same deck.
-#include <cmath>
 #include <cstring>
 
 #include "game/game_state.h"
@@ -61,7 +60,8 @@ void MarkDrawn() {
 void DrawCard() {
   do {
     Reseed(TimerSeconds());
-    lastDraw = static_cast<int16_t>(std::floor(NextFraction() * kDeckSize) + 1);
+    // The fraction is never negative: the cast rounds down.
+    lastDraw = static_cast<int16_t>(static_cast<int>(NextFraction() * kDeckSize) + 1);
   } while (CheckDrawn());
   MarkDrawn();
 }

@@ -5,15 +5,20 @@
 LocalTime LinuxClock::Now() {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
-  tm parts{};
-  localtime_r(&ts.tv_sec, &parts);
-  LocalTime t;
-  t.year = parts.tm_year + 1900;
-  t.month = parts.tm_mon + 1;
-  t.day = parts.tm_mday;
-  t.hour = parts.tm_hour;
-  t.minute = parts.tm_min;
-  t.second = parts.tm_sec > 59 ? 59 : parts.tm_sec;
+  // A turn of the input loop reads the clock several times: the calendar
+  // is worked out once a second, not at every read.
+  if (ts.tv_sec != calendarSecond_) {
+    tm parts{};
+    localtime_r(&ts.tv_sec, &parts);
+    calendar_.year = parts.tm_year + 1900;
+    calendar_.month = parts.tm_mon + 1;
+    calendar_.day = parts.tm_mday;
+    calendar_.hour = parts.tm_hour;
+    calendar_.minute = parts.tm_min;
+    calendar_.second = parts.tm_sec > 59 ? 59 : parts.tm_sec;
+    calendarSecond_ = ts.tv_sec;
+  }
+  LocalTime t = calendar_;
   t.fraction = static_cast<double>(ts.tv_nsec) / 1e9;
   return t;
 }

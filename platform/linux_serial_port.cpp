@@ -93,36 +93,53 @@ int LinuxSerialPort::GivenFd(int port) const {
 
 bool LinuxSerialPort::Open(int port, int dataBits, int parity, long rate, int flow) {
   const int given = GivenFd(port);
-  const bool reopenGiven = stdio_ && given >= 0 && inFd_ == given;
+  const std::string path = given >= 0 ? "" : DevicePath(port);
+  // A reopen of the same line keeps it held and raw.
+  const bool reopen =
+      inFd_ >= 0 && (given >= 0 ? stdio_ && inFd_ == given : !stdio_ && path == path_);
   Close();
   lost_ = false;
-  if (reopenGiven) {
+  known_ = false;
+  if (reopen && stdio_) {
     open_ = true;  // still raw from the first open
     return true;
   }
-  Release();
-  // Standard input or a descriptor the board handed down: not ours to close.
-  stdio_ = given >= 0;
+  if (!reopen) {
+    Release();
+    // Standard input or a descriptor the board handed down: not ours to close.
+    stdio_ = given >= 0;
+    path_ = path;
+  }
   if (stdio_) {
     inFd_ = given;
     outFd_ = given == 0 ? 1 : given;
     OpenWriteSide();
   } else {
-    const int fd = open(DevicePath(port).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    // A reopen takes the new descriptor before it lets go of the old one:
+    // the device never has no holder, so neither a hang-up on close nor the
+    // kernel's cooked mode ever reaches the caller in between.
+    const int fd = open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-      NoteErrorDetail("open", DevicePath(port), errno);
+      NoteErrorDetail("open", path_, errno);
       return false;
     }
+    if (reopen) close(inFd_);
     inFd_ = outFd_ = writeFd_ = fd;
+    outSocket_ = false;
   }
-  saved_ = tcgetattr(inFd_, &savedTermios_) == 0;
+  if (!reopen) saved_ = tcgetattr(inFd_, &savedTermios_) == 0;
   if (saved_) {
     termios raw = savedTermios_;
     MakeRaw(raw, dataBits, parity, rate, flow);
     tcsetattr(inFd_, TCSANOW, &raw);
   }
-  int lines = 0;
-  modemLines_ = inFd_ != 0 && ioctl(inFd_, TIOCMGET, &lines) == 0;
+  if (!reopen) {
+    int lines = 0;
+    modemLines_ = inFd_ != 0 && lines_.Get(inFd_, lines);
+    if (modemLines_) watch_ = std::make_unique<ModemWatch>(lines_, inFd_);
+  } else if (watch_) {
+    watch_->Refresh();
+  }
   open_ = true;
   return true;
 }
@@ -146,19 +163,21 @@ void LinuxSerialPort::Close() {
   if (!open_) return;
   Fill();  // what the caller typed survives a close and reopen
   open_ = false;
-  // The door's own standard input stays raw until the program ends: put
-  // back in between, the line would echo and buffer what the caller types.
-  if (!stdio_) Release();
+  // The line stays raw and held until the program ends (Release): put back
+  // in between, it would echo and buffer what the caller types.
 }
 
 void LinuxSerialPort::Release() {
   open_ = false;
+  known_ = false;
+  watch_.reset();
   if (inFd_ < 0) return;
   Restore();
   if (!stdio_) close(inFd_);
   if (writeOwned_) close(writeFd_);
   writeOwned_ = false;
   inFd_ = outFd_ = writeFd_ = -1;
+  path_.clear();
 }
 
 // A handed-down descriptor may block (most boards hand one down so), and
@@ -182,6 +201,30 @@ ssize_t LinuxSerialPort::WriteSome(std::string_view bytes) {
   return write(writeFd_, bytes.data(), bytes.size());
 }
 
+void LinuxSerialPort::Polled(short lineEvents, short wakeEvents) {
+  if (!open_) return;
+  if ((wakeEvents & POLLIN) && watch_) watch_->Drain();
+  known_ = true;
+  readable_ = lineEvents & POLLIN;
+  if (lineEvents & (POLLHUP | POLLERR | POLLNVAL)) {
+    Fill();  // keep what arrived before the hang-up
+    MarkLost();
+  }
+}
+
+// One read of what the line holds; false when nothing more can come now.
+bool LinuxSerialPort::ReadChunk() {
+  char chunk[4096];
+  const ssize_t n = read(inFd_, chunk, sizeof chunk);
+  if (n > 0) {
+    buffer_.append(chunk, static_cast<size_t>(n));
+    return static_cast<size_t>(n) == sizeof chunk;
+  }
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
+  MarkLost();  // end of input or EIO: the line is gone
+  return false;
+}
+
 void LinuxSerialPort::Fill() {
   if (!open_ || lost_) return;
   if (head_ > 0 && head_ == buffer_.size()) {
@@ -189,25 +232,25 @@ void LinuxSerialPort::Fill() {
     head_ = 0;
   }
   while (buffer_.size() - head_ < kBufferCap) {
+    if (known_) {
+      // The wait's poll said whether input is there; a read that takes less
+      // than it asked for has taken it all.
+      if (!readable_) return;
+      readable_ = ReadChunk();
+      continue;
+    }
     pollfd p{inFd_, POLLIN, 0};
     if (poll(&p, 1, 0) <= 0) return;
     if (!(p.revents & POLLIN)) {
       if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) MarkLost();
       return;
     }
-    char chunk[4096];
-    const ssize_t n = read(inFd_, chunk, sizeof chunk);
-    if (n > 0) {
-      buffer_.append(chunk, static_cast<size_t>(n));
-      continue;
-    }
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
-    MarkLost();  // end of input or EIO: the line is gone
-    return;
+    if (!ReadChunk()) return;
   }
 }
 
 void LinuxSerialPort::Flush() {
+  known_ = false;  // everything the line holds goes, not only what was seen
   Fill();
   buffer_.clear();
   head_ = 0;
@@ -227,10 +270,12 @@ bool LinuxSerialPort::CarrierLost() {
   if (!open_) return false;
   if (lost_ || HangupSignalled()) return true;
   if (modemLines_) {
+    if (watch_ && watch_->Watching()) return !watch_->Carrier();
     int lines = 0;
-    if (ioctl(inFd_, TIOCMGET, &lines) != 0) return true;
+    if (!lines_.Get(inFd_, lines)) return true;
     return !(lines & TIOCM_CAR);
   }
+  if (known_) return false;  // the wait's poll saw the line standing
   pollfd p{inFd_, 0, 0};
   if (poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
     Fill();  // keep what arrived before the hang-up
@@ -270,6 +315,7 @@ bool LinuxSerialPort::Write(std::string_view bytes) {
         }
       }
       // Held back by CTS or a full buffer: wait, watching the carrier.
+      known_ = false;
       pollfd p{writeFd_, POLLOUT, 0};
       poll(&p, 1, 100);
       continue;

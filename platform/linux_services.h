@@ -6,9 +6,11 @@
 #include <poll.h>
 #include <termios.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/modem_watch.h"
 #include "platform/services.h"
 #include "term/console_view.h"
 
@@ -18,12 +20,18 @@ class LinuxClock : public Clock {
  public:
   LocalTime Now() override;
   double Monotonic() override;
+
+ private:
+  time_t calendarSecond_ = -1;  // the second calendar_ was worked out for
+  LocalTime calendar_;
 };
 
 // COM1-COM4 are /dev/ttyS0-3 unless ZELKVON_COMn names another device;
 // the value "stdio" makes standard input and output the caller's line.
 class LinuxSerialPort : public SerialPort {
  public:
+  LinuxSerialPort() : LinuxSerialPort(SystemModemLines()) {}
+  explicit LinuxSerialPort(ModemLines& lines) : lines_(lines) {}
   ~LinuxSerialPort() override;
   bool Open(int port, int dataBits, int parity, long rate, int flow) override;
   void Close() override;
@@ -42,9 +50,19 @@ class LinuxSerialPort : public SerialPort {
   // The device of a port: ZELKVON_COMn, else /dev/ttyS(n-1).
   static std::string DevicePath(int port);
   int InputFd() const { return open_ ? inFd_ : -1; }
-  // DCD can be read; the waiter must then look at it every tenth of a second.
-  bool HasModemLines() const { return open_ && modemLines_; }
+  // DCD can be read but no change of it wakes a poll: the waiter must look
+  // at it every tenth of a second.
+  bool NeedsCarrierLook() const { return open_ && modemLines_ && !(watch_ && watch_->Watching()); }
+  // Readable when the modem lines changed (-1 without a watch); poll it
+  // beside InputFd and pass what it saw to Polled.
+  int WakeFd() const { return open_ && watch_ ? watch_->WakeFd() : -1; }
   bool IsOpen() const { return open_; }
+  // What a poll of InputFd (and WakeFd) saw. It stands until the door
+  // next spends time without such a poll, so the input loop's turns after
+  // it need not ask the line again.
+  void Polled(short lineEvents, short wakeEvents);
+  // Time passed without a poll of the line: what it last saw is stale.
+  void Unpolled() { known_ = false; }
   // Gives the line back as it was found, at the end of the program.
   void Release();
 
@@ -52,11 +70,18 @@ class LinuxSerialPort : public SerialPort {
   // The descriptor that is the port's line without opening a device, or -1.
   int GivenFd(int port) const;
   void Fill();
+  bool ReadChunk();
   void MarkLost() { lost_ = true; }
   void OpenWriteSide();
   ssize_t WriteSome(std::string_view bytes);
   void Restore();
 
+  ModemLines& lines_;
+  std::unique_ptr<ModemWatch> watch_;
+  // A poll of the line told whether input waits (readable_) and the line
+  // stands, and nothing since made that stale.
+  bool known_ = false;
+  bool readable_ = false;
   int inFd_ = -1;
   int outFd_ = -1;
   // Where writes go without blocking: a device opened here, a socket sent
@@ -67,6 +92,7 @@ class LinuxSerialPort : public SerialPort {
   bool outSocket_ = false;
   bool open_ = false;
   bool stdio_ = false;
+  std::string path_;  // the device, so a reopen of it keeps the line held
   bool saved_ = false;
   termios savedTermios_{};
   bool modemLines_ = false;
@@ -132,6 +158,8 @@ class LinuxWaiter : public Waiter {
       : clock_(clock), console_(console), port_(port) {}
   void WaitForInput(double seconds) override;
   void Sleep(double seconds) override;
+  // How long one poll of WaitForInput(seconds) may block.
+  double PollSeconds(double seconds) const;
 
  private:
   Clock& clock_;

@@ -55,9 +55,19 @@ void WaitForShell(LinuxSerialPort& port, ConsoleServer* server, Over over, End e
     }
     fds.clear();
     fds.push_back({SignalFd(), POLLIN, 0});
-    if (port.IsOpen()) fds.push_back({port.InputFd(), 0, 0});
+    const bool line = port.IsOpen();
+    if (line) fds.push_back({port.InputFd(), 0, 0});
+    const bool wake = line && port.WakeFd() >= 0;
+    if (wake) fds.push_back({port.WakeFd(), POLLIN, 0});
     if (server) server->AddPollFds(fds);
-    poll(fds.data(), static_cast<nfds_t>(fds.size()), port.HasModemLines() ? 100 : -1);
+    poll(fds.data(), static_cast<nfds_t>(fds.size()), port.NeedsCarrierLook() ? 100 : -1);
+    // Only a hang-up or a modem-line change is asked of the line here:
+    // what the caller types waits for the door.
+    if (line) {
+      port.Polled(static_cast<short>(fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)),
+                  wake ? fds[2].revents : 0);
+    }
+    port.Unpolled();
     DrainSignalFd();
     std::vector<PcKey> keys;  // none come while the shell has the terminal
     if (server) server->Service(keys);

@@ -34,5 +34,7 @@ double WallClockOffset() { return ReadWallClock().offset; }
 
 int StepMinutesSince(double before, double now) {
   const double step = now - before;
-  return std::fabs(step) <= kStepSeconds ? 0 : static_cast<int>(std::lround(step / 60));
+  if (std::fabs(step) <= kStepSeconds) return 0;
+  // To the nearest minute, halves away from zero (no call into libm).
+  return static_cast<int>(step / 60 + (step < 0 ? -0.5 : 0.5));
 }

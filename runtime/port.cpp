@@ -1,11 +1,13 @@
 #include "runtime/port.h"
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "platform/errors.h"
 #include "runtime/events.h"
 #include "runtime/host.h"
+#include "term/caller_screen.h"
 #include "term/line_codec.h"
 
 namespace {
@@ -15,6 +17,8 @@ Charset charset = Charset::kCp437;
 LineCodec codec;
 std::string received;  // the door's bytes, decoded, not yet read
 size_t head = 0;
+// The caller's screen as cells, while the output mode is diff.
+std::unique_ptr<CallerScreen> callerScreen;
 
 SerialPort& Driver() { return *CurrentHost().port; }
 
@@ -59,6 +63,20 @@ void StartLine() {
     if (!Driver().Write(codec.StartTelnet())) RaiseCarrierLost();
   }
 }
+
+// The door's bytes to the line, through the codec.
+void Send(std::string_view bytes) {
+  if (!isOpen || bytes.empty()) return;
+  bool sent = false;
+  if (!codec.utf8 && !codec.telnetOn) {
+    sent = Driver().Write(bytes);
+  } else {
+    std::string wire;
+    codec.Send(bytes, wire);
+    sent = Driver().Write(wire);
+  }
+  if (!sent) RaiseCarrierLost();
+}
 }  // namespace
 
 void PortOpen(int port, int dataBits, int parity, long rate, int flow) {
@@ -73,6 +91,7 @@ void PortOpen(int port, int dataBits, int parity, long rate, int flow) {
 
 void PortClose() {
   if (!isOpen) return;
+  PortSync();
   Driver().Close();
   isOpen = false;
 }
@@ -104,15 +123,26 @@ int PortCarrierLost() { return isOpen && Driver().CarrierLost() ? 1 : 0; }
 
 void PortWrite(std::string_view bytes) {
   if (!isOpen || bytes.empty()) return;
-  bool sent = false;
-  if (!codec.utf8 && !codec.telnetOn) {
-    sent = Driver().Write(bytes);
+  if (callerScreen) {
+    Send(callerScreen->Pass(bytes));
   } else {
-    std::string wire;
-    codec.Send(bytes, wire);
-    sent = Driver().Write(wire);
+    Send(bytes);
   }
-  if (!sent) RaiseCarrierLost();
+}
+
+void PortDraw(std::string_view bytes) {
+  if (!isOpen || bytes.empty()) return;
+  if (!callerScreen) {
+    Send(bytes);
+    return;
+  }
+  Send(callerScreen->Draw(bytes));
+}
+
+void PortDiffOutput(bool on) { callerScreen = on ? std::make_unique<CallerScreen>() : nullptr; }
+
+void PortSync() {
+  if (isOpen && callerScreen) Send(callerScreen->Flush());
 }
 
 void PortGiveUpWritesWhen(bool (*timeUp)()) { Driver().GiveUpWritesWhen(timeUp); }
@@ -153,4 +183,5 @@ void ResetPort() {
   codec = LineCodec{};
   received.clear();
   head = 0;
+  callerScreen.reset();
 }

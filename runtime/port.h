@@ -24,6 +24,14 @@ int PortCarrierLost();
 // Sends the bytes; when the carrier is gone, drops them and raises the
 // carrier-lost event.
 void PortWrite(std::string_view bytes);
+// Bytes for an ANSI caller's screen. Sent as they are, unless the output
+// mode is diff: then they are drawn on the door's copy of the caller's
+// screen, and the caller gets what changed when the door next waits.
+void PortDraw(std::string_view bytes);
+// Diff output on or off (off, the default, sends every byte as it is).
+void PortDiffOutput(bool on);
+// Sends what the caller's screen still lacks; the waits call it first.
+void PortSync();
 // A write that waits on a full line ends as a lost carrier once `timeUp`
 // turns true during the wait (see SerialPort::GiveUpWritesWhen).
 void PortGiveUpWritesWhen(bool (*timeUp)());

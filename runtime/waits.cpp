@@ -4,9 +4,11 @@
 #include "runtime/clock.h"
 #include "runtime/console.h"
 #include "runtime/host.h"
+#include "runtime/port.h"
 
 void WaitSeconds(int n) {
   if (n <= 0) return;
+  PortSync();
   RefreshConsole();
   const double end = MonotonicSeconds() + n;
   while (!HangupSignalled()) {
@@ -17,6 +19,7 @@ void WaitSeconds(int n) {
 }
 
 void WaitForInput(double seconds) {
+  PortSync();
   RefreshConsole();
   CurrentHost().waiter->WaitForInput(seconds);
 }

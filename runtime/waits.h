@@ -1,5 +1,6 @@
-// The door's two waits. Each shows the local screen first, so the sysop
-// sees what the caller sees while the door waits.
+// The door's two waits. Each first sends the caller what its screen still
+// lacks and shows the local screen, so both see the door's screen while it
+// waits.
 #pragma once
 
 // Returns after n whole seconds by the clock; n <= 0 returns at once.

@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <fstream>
+#include <set>
+#include <string>
+
 #include "tests/support/pty_door.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/text.h"
@@ -37,4 +41,30 @@ TEST(EndToEnd, SigtermEndsThroughTheCarrierLostPath) {
   EXPECT_EQ(run.WaitExit(5), 0);
   EXPECT_EQ(run.received().find("Thank you for using"), std::string::npos);
   EXPECT_EQ(CrLfLines(files.ReadFile("DOOR.SYS")).size(), 52u);
+}
+
+// Every node maps the door's libraries: a stray call into one more (the
+// maths library for a rounding, say) costs each node its pages.
+TEST(EndToEnd, TheDoorMapsOnlyTheCLibraryAndTheLoader) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "a sanitizer build maps the sanitizers' own libraries";
+#endif
+  ScratchDir files;
+  files.WriteFile("door.sys", ScratchDir::JoinLines(ScratchDir::DoorSysLines()));
+  const std::string cfg = files.WriteConfig(files.Path("door.sys"));
+  PtyDoor run(PtyDoor::For(files.Path(""), cfg));
+  ASSERT_TRUE(run.WaitFor("\x1b[6n")) << run.received();
+  std::ifstream maps("/proc/" + std::to_string(run.pid()) + "/maps");
+  std::set<std::string> libraries;
+  for (std::string line; std::getline(maps, line);) {
+    const size_t slash = line.rfind('/');
+    if (slash == std::string::npos || line.find(".so", slash) == std::string::npos) continue;
+    libraries.insert(line.substr(slash + 1));
+  }
+  run.Kill(SIGKILL);
+  run.WaitExit(5);
+  ASSERT_FALSE(libraries.empty());
+  for (const std::string& library : libraries) {
+    EXPECT_TRUE(library.rfind("libc.so", 0) == 0 || library.rfind("ld-linux", 0) == 0) << library;
+  }
 }

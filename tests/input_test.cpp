@@ -195,6 +195,21 @@ TEST_F(InputTest, IdleRemoteCallerHasThePortReopened) {
   EXPECT_EQ(door.localMode, 0);
 }
 
+TEST_F(InputTest, ReopensNeverSleepAndAKeyInAWindowIsTakenAtOnce) {
+  door.idleTimeoutSeconds = 120;
+  Start();
+  const int opensBefore = h.port.opens;
+  const double before = h.clock.Monotonic();
+  // Both windows pass without a key; then one comes inside the second.
+  h.Advance(112).Caller("k");
+  ASSERT_FALSE(Read(1, 0));
+  EXPECT_EQ(door.inputText, "k");
+  EXPECT_GE(h.port.opens - opensBefore, 6);  // about once a second in each window
+  EXPECT_EQ(h.waiter.slept, 0) << "a reopen waited blind";
+  // The key was taken in the turn after the wait it arrived in.
+  EXPECT_EQ(h.clock.Monotonic() - before, 112.0);
+}
+
 TEST_F(InputTest, IdleLocalCallerKeepsNoPort) {
   door.idleTimeoutSeconds = 120;
   Start(false);

@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -74,6 +77,60 @@ bool WaitForBytes(LinuxSerialPort& port, int count) {
   return port.Waiting() >= count;
 }
 
+// A UART's modem lines as its driver reports them. The test drops the
+// carrier; a watcher blocked in WaitChange is woken by it, unless the
+// driver is one that cannot report changes.
+class FakeModemLines : public ModemLines {
+ public:
+  explicit FakeModemLines(bool reportsChanges) : reportsChanges_(reportsChanges) {}
+  bool Get(int, int& lines) override {
+    std::lock_guard lock(mutex_);
+    ++gets_;
+    lines = lines_;
+    return true;
+  }
+  bool WaitChange(int, int) override {
+    std::unique_lock lock(mutex_);
+    if (!reportsChanges_) return false;
+    const int seen = changes_;
+    waiting_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return changes_ != seen || cancelled_; });
+    waiting_ = false;
+    return !cancelled_;
+  }
+  void Cancel() override {
+    std::lock_guard lock(mutex_);
+    cancelled_ = true;
+    changed_.notify_all();
+  }
+  void DropCarrier() {
+    std::lock_guard lock(mutex_);
+    lines_ &= ~TIOCM_CAR;
+    ++changes_;
+    changed_.notify_all();
+  }
+  // Returns once a watcher is blocked waiting for a change.
+  void AwaitWatcher() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return waiting_; });
+  }
+  int Gets() {
+    std::lock_guard lock(mutex_);
+    return gets_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  const bool reportsChanges_;
+  int lines_ = TIOCM_CAR | TIOCM_DSR | TIOCM_CTS;
+  int changes_ = 0;
+  int gets_ = 0;
+  bool waiting_ = false;
+  bool cancelled_ = false;
+};
+
 }  // namespace
 
 TEST(LinuxSerialPort, RawEightBitBothWays) {
@@ -94,7 +151,7 @@ TEST(LinuxSerialPort, RawEightBitBothWays) {
   EXPECT_FALSE(port.CarrierLost());
 }
 
-TEST(LinuxSerialPort, CloseGivesBackTheSettingsWithoutHangingUp) {
+TEST(LinuxSerialPort, AReopenKeepsTheLineRawAndReleaseGivesBackTheSettingsWithoutHangingUp) {
   PtyLine line;
   line.SetHupcl();
   LinuxSerialPort port;
@@ -102,13 +159,19 @@ TEST(LinuxSerialPort, CloseGivesBackTheSettingsWithoutHangingUp) {
   line.Type("typed while busy");
   poll(nullptr, 0, 50);
   port.Close();
+  // Closed between two opens, the line stays raw: nothing the caller types
+  // is echoed by the kernel or held back for a line end.
+  EXPECT_FALSE(line.Settings().c_lflag & (ICANON | ECHO));
+  line.Type(" and while closed");
+  EXPECT_EQ(line.Receive(), "");
+  ASSERT_TRUE(port.Open(2, 8, 0, 0, 2));
+  // What the caller typed before and during the close is still there.
+  std::string got;
+  while (WaitForBytes(port, 1)) got.push_back(static_cast<char>(port.Read()));
+  EXPECT_EQ(got, "typed while busy and while closed");
+  port.Release();
   EXPECT_TRUE(line.Settings().c_lflag & ICANON);
   EXPECT_FALSE(line.Settings().c_cflag & HUPCL);
-  ASSERT_TRUE(port.Open(2, 8, 0, 0, 2));
-  // What the caller typed before the close is still there.
-  std::string got;
-  while (port.Waiting() > 0) got.push_back(static_cast<char>(port.Read()));
-  EXPECT_EQ(got, "typed while busy");
 }
 
 TEST(LinuxSerialPort, HangUpIsCarrierLoss) {
@@ -125,6 +188,67 @@ TEST(LinuxSerialPort, MissingDeviceCannotBeOpened) {
   LinuxSerialPort port;
   EXPECT_FALSE(port.Open(3, 8, 0, 0, 2));
   unsetenv("ZELKVON_COM3");
+}
+
+TEST(LinuxSerialPort, ACarrierDropWakesTheWaitWhereTheDriverReportsModemLineChanges) {
+  PtyLine line;
+  FakeModemLines lines(true);
+  LinuxSerialPort port(lines);
+  ASSERT_TRUE(port.Open(2, 8, 0, 0, 2));
+  LinuxClock clock;
+  LinuxConsole console(false);
+  LinuxWaiter waiter(clock, console, port);
+  // Nothing to look at from time to time: the wait is as long as asked.
+  EXPECT_EQ(waiter.PollSeconds(60), 60);
+  EXPECT_FALSE(port.CarrierLost());
+  std::thread uart([&] {
+    lines.AwaitWatcher();
+    lines.DropCarrier();
+  });
+  waiter.WaitForInput(60);
+  uart.join();
+  EXPECT_TRUE(port.CarrierLost());
+  // The door's turns ask the recorded state, not the driver.
+  const int gets = lines.Gets();
+  for (int i = 0; i < 10; ++i) EXPECT_TRUE(port.CarrierLost());
+  EXPECT_EQ(lines.Gets(), gets);
+}
+
+TEST(LinuxSerialPort, WithoutChangeReportsCarrierDetectIsLookedAtEveryTenthOfASecond) {
+  PtyLine line;
+  FakeModemLines lines(false);
+  LinuxSerialPort port(lines);
+  ASSERT_TRUE(port.Open(2, 8, 0, 0, 2));
+  // The watch finds out that the driver cannot report changes, and says so.
+  pollfd told{port.WakeFd(), POLLIN, 0};
+  ASSERT_EQ(poll(&told, 1, 10000), 1);
+  LinuxClock clock;
+  LinuxConsole console(false);
+  LinuxWaiter waiter(clock, console, port);
+  EXPECT_EQ(waiter.PollSeconds(60), 0.1);
+  EXPECT_FALSE(port.CarrierLost());
+  lines.DropCarrier();
+  EXPECT_TRUE(port.CarrierLost());
+}
+
+TEST(LinuxSerialPort, WhatTheWaitSeesIsWhatThePortReports) {
+  PtyLine line;
+  LinuxSerialPort port;
+  ASSERT_TRUE(port.Open(2, 8, 0, 0, 2));
+  LinuxClock clock;
+  LinuxConsole console(false);
+  LinuxWaiter waiter(clock, console, port);
+  waiter.WaitForInput(0);
+  EXPECT_EQ(port.Read(), -1);
+  // A key typed after a wait that saw nothing is there after the next one.
+  line.Type("ab");
+  waiter.WaitForInput(10);
+  EXPECT_EQ(port.Read(), 'a');
+  EXPECT_EQ(port.Read(), 'b');
+  EXPECT_FALSE(port.CarrierLost());
+  line.HangUp();
+  waiter.WaitForInput(10);
+  EXPECT_TRUE(port.CarrierLost());
 }
 
 TEST(LinuxSerialPortHandles, WhatABoardHandsDown) {

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "term/ansi.h"
+#include "term/terminal_model.h"
 
 namespace fs = std::filesystem;
 
@@ -14,14 +14,9 @@ void CopyDisplayFiles(const ScratchDir& h) {
 }
 
 Screen PaintCallerScreen(std::string_view bytes) {
-  std::string shown;
-  for (const char c : bytes) {
-    if (c != '\0') shown.push_back(c);
-  }
-  Screen screen;
-  AnsiPainter painter;
-  painter.Write(screen, shown);
-  return screen;
+  TerminalModel terminal;
+  terminal.Write(bytes);
+  return terminal.View();
 }
 
 std::string TextAt(const Screen& screen, int row, int col, int length) {

@@ -64,16 +64,11 @@ std::vector<std::string> DoorSys(int node, const std::string& name) {
           "0",         "0"};
 }
 
+// From the scheduler's own count in nanoseconds: clock ticks of 10 ms
+// could not see a door that waits as little as these do.
 double CpuSeconds(pid_t pid) {
-  const std::string text = ReadText("/proc/" + std::to_string(pid) + "/stat");
-  const size_t close = text.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::istringstream fields(text.substr(close + 2));
-  std::string item;
-  std::vector<std::string> f;
-  while (fields >> item) f.push_back(item);
-  if (f.size() < 13) return 0;
-  return (std::stod(f[11]) + std::stod(f[12])) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  const std::string text = ReadText("/proc/" + std::to_string(pid) + "/schedstat");
+  return std::atof(text.c_str()) / 1e9;
 }
 
 // One scripted caller: it reads what its door shows and answers.
@@ -89,7 +84,8 @@ struct Caller {
   size_t painted = 0;  // bytes of received() already painted
   size_t scan = 0;     // where the next expected text is looked for
   State state = State::kStarting;
-  bool holding = true;  // waits at the first menu until every caller is there
+  bool holding = true;          // waits at the first menu until every caller is there
+  bool holdBeforeQuit = false;  // and again after the last hand
   int cash = 200;
   int exitStatus = -2;
 
@@ -142,6 +138,7 @@ struct Caller {
           --handsToPlay;
           cash = Winnings();
           state = State::kAtMenu;
+          holding = handsToPlay == 0 && holdBeforeQuit;
         }
         break;
       case State::kQuitting:
@@ -170,7 +167,8 @@ LoadResult RunLoad(const LoadOptions& options) {
     c.node = i + 1;
     c.name = "CALLER " + std::to_string(c.node);
     c.handsToPlay = 1 + static_cast<int>(random() % 3);
-    c.hangUp = random() % 4 == 0;
+    c.hangUp = !options.quitTogether && random() % 4 == 0;
+    c.holdBeforeQuit = options.quitTogether;
     const fs::path nodeDir = dir / ("NODE" + std::to_string(c.node));
     fs::create_directories(nodeDir);
     std::ofstream drop(nodeDir / "DOOR.SYS", std::ios::binary);
@@ -213,6 +211,18 @@ LoadResult RunLoad(const LoadOptions& options) {
   result.menuCpuPercent = (cpuAfter - cpuBefore) / (Now() - idleStart) * 100;
 
   for (Caller& c : callers) c.holding = false;
+  double quitAt = 0;
+  if (options.quitTogether) {
+    const auto readyToQuit = [](const Caller& c) {
+      return c.state == Caller::State::kAtMenu && c.handsToPlay == 0 && c.holding;
+    };
+    while (Now() - start < options.limitSeconds &&
+           !std::all_of(callers.begin(), callers.end(), readyToQuit)) {
+      pump(0.05);
+    }
+    quitAt = Now();
+    for (Caller& c : callers) c.holding = false;
+  }
   while (Now() - start < options.limitSeconds &&
          std::any_of(callers.begin(), callers.end(),
                      [](const Caller& c) { return c.state != Caller::State::kDone; })) {
@@ -226,6 +236,7 @@ LoadResult RunLoad(const LoadOptions& options) {
     }
     (c.hangUp ? result.hungUp : result.quit) += 1;
   }
+  if (options.quitTogether) result.quitSeconds = Now() - quitAt;
 
   // Every drop file came back whole, for its own caller.
   for (const Caller& c : callers) {

@@ -11,6 +11,9 @@ struct LoadOptions {
   unsigned seed = 1;
   double limitSeconds = 120;  // the whole run, start to last exit
   double idleMeasureSeconds = 3;
+  // Every caller plays its hands, then all quit at the same moment: the
+  // score list takes every update at once.
+  bool quitTogether = false;
 };
 
 struct LoadResult {
@@ -19,6 +22,7 @@ struct LoadResult {
   int hungUp = 0;
   double menuCpuPercent = 0;  // all doors together, while all wait at the menu
   double seconds = 0;
+  double quitSeconds = 0;  // with quitTogether: from the quits to the last exit
 };
 
 LoadResult RunLoad(const LoadOptions& options);

@@ -13,19 +13,22 @@ void FakeClock::Set(int year, int month, int day, int hour, int minute, double s
   const sys_days date =
       year_month_day{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
                      std::chrono::day{static_cast<unsigned>(day)}};
-  now_ = static_cast<double>(date.time_since_epoch().count()) * 86400.0 + hour * 3600.0 +
-         minute * 60.0 + second;
+  micros_ =
+      (static_cast<int64_t>(date.time_since_epoch().count()) * 86400 + hour * 3600 + minute * 60) *
+          1000000 +
+      std::llround(second * 1e6);
   wallStep_ = 0;
 }
 
 LocalTime FakeClock::Now() {
   using namespace std::chrono;
   if (readingsToStep_ > 0 && --readingsToStep_ == 0) wallStep_ += pendingStep_;
-  const double wall = now_ + wallStep_;
-  const double days = std::floor(wall / 86400.0);
+  const int64_t wall = micros_ + wallStep_;
+  constexpr int64_t kDay = 86400LL * 1000000;
+  const int64_t days = wall / kDay - (wall % kDay < 0 ? 1 : 0);
   const year_month_day date{sys_days{std::chrono::days{static_cast<long>(days)}}};
-  const double inDay = wall - days * 86400.0;
-  const int whole = static_cast<int>(std::floor(inDay));
+  const int64_t inDay = wall - days * kDay;
+  const int whole = static_cast<int>(inDay / 1000000);
   LocalTime t;
   t.year = static_cast<int>(date.year());
   t.month = static_cast<int>(static_cast<unsigned>(date.month()));
@@ -33,7 +36,7 @@ LocalTime FakeClock::Now() {
   t.hour = whole / 3600;
   t.minute = whole / 60 % 60;
   t.second = whole % 60;
-  t.fraction = inDay - whole;
+  t.fraction = static_cast<double>(inDay % 1000000) / 1e6;
   return t;
 }
 
@@ -105,6 +108,7 @@ void FakeConsole::PollKeys(std::vector<PcKey>& out) {
 }
 
 void ScriptWaiter::WaitForInput(double seconds) {
+  if (beforeWait) beforeWait();
   ++waits;
   seconds = std::clamp(seconds, 0.0, 3600.0);
   if (script.empty()) {
@@ -114,10 +118,12 @@ void ScriptWaiter::WaitForInput(double seconds) {
   ScriptStep& step = script.front();
   switch (step.kind) {
     case ScriptStep::kAdvance: {
-      const double amount = std::min(step.seconds, seconds);
-      clock_.Advance(amount);
-      step.seconds -= amount;
-      if (step.seconds <= 0) script.pop_front();
+      // Counted in the clock's microseconds, so the pieces add up to the step.
+      const int64_t left = static_cast<int64_t>(std::llround(step.seconds * 1e6));
+      const int64_t amount = std::min(left, static_cast<int64_t>(std::llround(seconds * 1e6)));
+      clock_.Advance(static_cast<double>(amount) / 1e6);
+      step.seconds = static_cast<double>(left - amount) / 1e6;
+      if (left - amount <= 0) script.pop_front();
       return;
     }
     case ScriptStep::kCaller: port_.Type(step.bytes); break;
@@ -132,6 +138,7 @@ void ScriptWaiter::WaitForInput(double seconds) {
 }
 
 void ScriptWaiter::Sleep(double seconds) {
+  if (beforeWait) beforeWait();
   slept += seconds;
   clock_.Advance(seconds);
 }

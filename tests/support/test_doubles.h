@@ -3,6 +3,8 @@
 // runs the script whenever the door would block for input.
 #pragma once
 
+#include <cmath>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -15,24 +17,25 @@ class FakeClock : public Clock {
  public:
   FakeClock() { Set(2026, 12, 22, 14, 0, 0); }
   void Set(int year, int month, int day, int hour, int minute, double second);
-  void Advance(double seconds) { now_ += seconds; }
+  // Time moves in whole microseconds, so many small steps add up exactly.
+  void Advance(double seconds) { micros_ += std::llround(seconds * 1e6); }
   // The wall clock is set forward (or back) by `seconds`; the monotonic
   // clock goes on as it was, as on a real machine.
-  void StepWall(double seconds) { wallStep_ += seconds; }
+  void StepWall(double seconds) { wallStep_ += std::llround(seconds * 1e6); }
   // The same step, taken just before the door's `reading`-th look at the
   // wall clock from now: between two readings the door makes together.
   void StepWallAtReading(int reading, double seconds) {
     readingsToStep_ = reading;
-    pendingStep_ = seconds;
+    pendingStep_ = std::llround(seconds * 1e6);
   }
   LocalTime Now() override;
-  double Monotonic() override { return now_; }
+  double Monotonic() override { return static_cast<double>(micros_) / 1e6; }
 
  private:
-  double now_ = 0;  // seconds since 1970-01-01 00:00, local time
-  double wallStep_ = 0;
+  int64_t micros_ = 0;  // since 1970-01-01 00:00, local time
+  int64_t wallStep_ = 0;
   int readingsToStep_ = 0;
-  double pendingStep_ = 0;
+  int64_t pendingStep_ = 0;
 };
 
 class FakePort : public SerialPort {
@@ -126,6 +129,8 @@ class ScriptWaiter : public Waiter {
   std::deque<ScriptStep> script;
   int waits = 0;
   double slept = 0;
+  // Called as every wait begins, before the script moves on.
+  std::function<void()> beforeWait;
 
  private:
   FakeClock& clock_;
