@@ -106,6 +106,15 @@ int RunCall(const std::string& config) {
   } catch (const ProgramEnded& end) {
     ReportUnreportedError(end);
     ending = end;
+  } catch (...) {
+    // Nothing should get here; if something does, the sysop's terminal and
+    // the caller's line are given back before the door goes.
+    FileAbandonAll();
+    consoleServer.Withdraw("The door has ended the call.");
+    console.Detach();
+    port.Release();
+    std::fputs("zelkvon: internal error\n", stderr);
+    return kExitRunTimeError;
   }
   PortSync();
   RefreshConsole();

@@ -61,11 +61,9 @@ void ShowEscapeLine(const std::string& line, int16_t& page, OpenEnd& openEnd) {
   page = static_cast<int16_t>(page + 1);
 }
 
-}  // namespace
-
-void ShowFile(std::string& fileName) {
+void Show(std::string& fileName, bool followLinks) {
   fileName = Trim(fileName);
-  if (!FileExists(fileName)) {
+  if (followLinks ? !FileExists(fileName) : !FileExistsHere(fileName)) {
     Output(1);
     Display("File not found!", pc::kLightRed, pc::kBlack, 0, 1, 0, 0, 1, 1, 0);
     WaitSeconds(2);
@@ -75,7 +73,7 @@ void ShowFile(std::string& fileName) {
   int16_t page = 1;
   OpenEnd openEnd;
   const int file = FreeFile();
-  FileOpen(file, fileName, FileMode::kInput);
+  FileOpen(file, fileName, followLinks ? FileMode::kInput : FileMode::kInputNoLink);
   while (!FileEof(file)) {
     EventPoint();
     const std::string line = FileLineInput(file);
@@ -95,6 +93,12 @@ void ShowFile(std::string& fileName) {
   }
   FileClose(file);
 }
+
+}  // namespace
+
+void ShowFile(std::string& fileName) { Show(fileName, true); }
+
+void ShowBulletinFile(std::string& fileName) { Show(fileName, false); }
 
 void PressEnter() {
   Output(1);

@@ -1,19 +1,29 @@
 #include "bulletin/top_ten.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "bulletin/show_file.h"
 #include "frame/convert.h"
 #include "frame/display.h"
 #include "frame/door_files.h"
 #include "frame/door_state.h"
+#include "frame/error_report.h"
 #include "frame/input.h"
+#include "platform/errors.h"
 #include "platform/file_lock.h"
 #include "platform/files.h"
+#include "platform/safe_file.h"
 #include "runtime/clock.h"
+#include "runtime/lock_wait.h"
 #include "term/pc_colors.h"
 
 namespace {
@@ -27,22 +37,6 @@ constexpr int kScoreColumn = 60;
 using Entry = TopTenEntry;
 using Table = TopTenTable;
 
-long LengthOf(const std::string& path) {
-  const int file = FreeFile();
-  FileOpen(file, path, FileMode::kInput);
-  const long length = FileLength(file);
-  FileClose(file);
-  return length;
-}
-
-void CreateList(const std::string& path) {
-  const int file = FreeFile();
-  FileOpen(file, path, FileMode::kOutput);
-  FilePrintLine(file, door.programStem + ".BLT");
-  for (int i = 0; i < kEntries; ++i) FilePrintLine(file, "0,NO NAME");
-  FileClose(file);
-}
-
 Entry ReadEntry(const std::string& line) {
   const size_t comma = line.find(',');
   if (comma == std::string::npos) return {};
@@ -50,10 +44,13 @@ Entry ReadEntry(const std::string& line) {
 }
 
 // The caller's name as a list line can hold it: a line end or a Ctrl-Z in
-// it would split or end the list and break it for every later call.
+// it would split or end the list and break it for every later call, and an
+// escape or other control byte would reach every caller who reads the
+// bulletins as a sequence the door never wrote.
 std::string ListedName(std::string name) {
   for (char& c : name) {
-    if (c == '\r' || c == '\n' || c == '\x1a') c = ' ';
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 32 || byte == 127) c = ' ';
   }
   return name;
 }
@@ -133,69 +130,173 @@ std::string ColourHeading(const std::string& colour, const std::string& heading)
   return line + heading;
 }
 
+// The three files of an update as their bytes.
+struct Texts {
+  std::string list;
+  std::string plain;
+  std::string colour;
+};
+
 std::string HeadingOne() { return door.doorTitle + " Top Ten Scores"; }
 
 std::string HeadingTwo(const std::string& date, const std::string& time) {
   return "Last updated on " + date + " at " + time;
 }
 
-void WriteListAndBulletins(const std::string& listPath, const Table& table) {
+Texts TextsOf(const Table& table) {
   const std::string date = DateText();
   const std::string time = Left(TimeText(), 5);
-  const std::string h1 = HeadingOne();
-  const std::string h2 = HeadingTwo(date, time);
-  const std::vector<std::string> plainLines = PlainBulletinLines(table, date, time);
   const std::string colourRule = "\x1b[1;33;40m" + std::string(79, '\xcd');
-
-  const int plain = FreeFile();
-  FileOpen(plain, door.bulletinFile, FileMode::kOutput);
-  const int list = FreeFile();
-  FileOpen(list, listPath, FileMode::kOutput);
-  const int colour = FreeFile();
-  FileOpen(colour, ColourBulletinName(door.bulletinFile), FileMode::kOutput);
-
-  for (const std::string& line : plainLines) FilePrintLine(plain, line);
-  FilePrintLine(colour, ColourHeading("[1;37;40m", h1));
-  FilePrintLine(colour, ColourHeading("[1;32;40m", h2));
-  FilePrintLine(colour, colourRule);
-  FilePrintLine(list, door.bulletinFile);
+  const std::string crlf = "\r\n";
+  Texts t;
+  for (const std::string& line : PlainBulletinLines(table, date, time)) t.plain += line + crlf;
+  t.colour = ColourHeading("[1;37;40m", HeadingOne()) + crlf +
+             ColourHeading("[1;32;40m", HeadingTwo(date, time)) + crlf + colourRule + crlf;
+  t.list = door.bulletinFile + crlf;
   for (int i = 1; i <= kEntries; ++i) {
     const Entry& entry = table[i];
-    FilePrintLine(list, NumText(entry.score) + " ," + entry.name);
-    FilePrintLine(colour, ColourEntryLine(i, EntryText(i, entry.name), entry.score));
+    t.list += NumText(entry.score) + " ," + entry.name + crlf;
+    t.colour += ColourEntryLine(i, EntryText(i, entry.name), entry.score) + crlf;
   }
-  FilePrintLine(colour, colourRule);
+  t.colour += colourRule + crlf;
+  return t;
+}
 
+// Each file is opened before any is replaced, so a file that cannot be
+// written changes none of them. The list goes first: bulletins older than
+// their list are rewritten from it by the next door.
+void WriteFiles(const std::string& listPath, const Texts& t, bool withList) {
+  const int list = withList ? FreeFile() : 0;
+  if (withList) FileOpen(list, listPath, FileMode::kOutput);
+  const int plain = FreeFile();
+  FileOpen(plain, door.bulletinFile, FileMode::kOutput);
+  const int colour = FreeFile();
+  FileOpen(colour, ColourBulletinName(door.bulletinFile), FileMode::kOutput);
+  if (withList) FilePrint(list, t.list);
+  FilePrint(plain, t.plain);
+  FilePrint(colour, t.colour);
+  if (withList) FileClose(list);
   FileClose(plain);
-  FileClose(list);
   FileClose(colour);
+  // The offer shows this, never a file that the list names after the fact.
+  door.bulletinWritten = t.plain;
 }
 
-// Line 1 into `bulletinFile`, then exactly ten entries.
-void ReadList(const std::string& path, Table& table) {
-  const int file = FreeFile();
-  FileOpen(file, path, FileMode::kInput);
-  door.bulletinFile = FileLineInput(file);
-  for (int i = 1; i <= kEntries; ++i) table[i] = ReadEntry(FileLineInput(file));
-  FileClose(file);
+// A bulletin name line 1 can give: one whose two files can be written.
+bool UsableBulletinName(const std::string& name) {
+  if (Trim(name).empty() || name.find('\0') != std::string::npos) return false;
+  for (const std::string& file : {name, ColourBulletinName(name)}) {
+    const std::string resolved = ResolvePath(file);
+    struct stat st {};
+    if (lstat(resolved.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return false;
+    const size_t slash = resolved.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : resolved.substr(0, slash + 1);
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  }
+  return true;
 }
 
-// The bulletin to show is the one the score list names on its first line.
-// It is read under the lock, so that no node deletes a list that another
-// has just written; a list too short to be one is deleted: false.
+enum class ListState { kGood, kMissing, kDamaged };
+
+struct ListRead {
+  ListState state = ListState::kMissing;
+  std::string bulletin;
+  Table table;
+};
+
+// The list as it stands; a damaged one is any that cannot give the eleven
+// lines and a bulletin name (also a link, FIFO or directory at its name).
+ListRead ReadList(const std::string& path) {
+  ListRead r;
+  std::vector<std::string> lines;
+  size_t bytes = 0;
+  const int err = FileReadLines(path, lines, bytes);
+  if (err == ENOENT) return r;
+  if (err == EACCES || err == EPERM) RaiseError(kPermissionDenied);
+  r.state = ListState::kDamaged;
+  if (err != 0 || bytes < kShortestList || lines.size() < kEntries + 1) return r;
+  if (!UsableBulletinName(lines[0])) return r;
+  // A bulletin elsewhere only from a list of the door's own: a list that
+  // another local user put in the door directory must not aim the door's
+  // writes at a file of that user's choosing.
+  struct stat st {};
+  if (lines[0].find('/') != std::string::npos &&
+      (lstat(ResolvePath(path).c_str(), &st) != 0 || (st.st_uid != geteuid() && st.st_uid != 0))) {
+    return r;
+  }
+  r.state = ListState::kGood;
+  r.bulletin = lines[0];
+  for (int i = 1; i <= kEntries; ++i) r.table[i] = ReadEntry(lines[static_cast<size_t>(i)]);
+  return r;
+}
+
+// A damaged list is kept for the sysop under a name of its own (never
+// deleted, never over an earlier one) and logged once, when it is moved.
+void KeepAside(const std::string& path) {
+  const std::string from = ResolvePath(path);
+  for (int n = 1; n < 1000; ++n) {
+    const std::string aside = from + ".BAD" + (n == 1 ? "" : std::to_string(n));
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
+      AppendToLog("Jambik: score list " + from + " unreadable, kept as " + aside + LogStamp());
+      return;
+    }
+    if (errno == EEXIST) continue;
+    if (errno == ENOENT) return;
+    RaiseError(errno == EACCES || errno == EPERM || errno == EROFS ? kPermissionDenied
+                                                                   : kPathFileAccessError);
+  }
+  RaiseError(kFileAlreadyExists);
+}
+
+// A list begun anew: every entry "0,NO NAME".
+void FreshList(ListRead& r) {
+  r.state = ListState::kGood;
+  r.bulletin = door.programStem + ".BLT";
+  for (int i = 1; i <= kEntries; ++i) r.table[i] = {0, "NO NAME"};
+}
+
+// Doors killed while replacing left their new files beside the old ones;
+// under the lock no other door is writing these.
+void RemoveLeftovers(const std::string& listPath, const std::string& bulletin) {
+  RemoveLeftoverReplacements(ResolvePath(listPath));
+  if (UsableBulletinName(bulletin)) {
+    RemoveLeftoverReplacements(ResolvePath(bulletin));
+    RemoveLeftoverReplacements(ResolvePath(ColourBulletinName(bulletin)));
+  }
+}
+
+// A bulletin missing or older than its list.
+bool Stale(const std::string& listPath, const std::string& bulletin) {
+  struct stat list {};
+  if (stat(ResolvePath(listPath).c_str(), &list) != 0) return false;
+  for (const std::string& file : {bulletin, ColourBulletinName(bulletin)}) {
+    struct stat st {};
+    if (lstat(ResolvePath(file).c_str(), &st) != 0) return true;
+    if (st.st_mtim.tv_sec < list.st_mtim.tv_sec ||
+        (st.st_mtim.tv_sec == list.st_mtim.tv_sec && st.st_mtim.tv_nsec < list.st_mtim.tv_nsec)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The bulletin name the score list gives on its first line, read under the
+// lock so that no node moves a list that another has just written; a
+// damaged list is kept aside: false. Bulletins older than the list are
+// written again from it.
 bool ReadBulletinName() {
   const std::string path = ScoreListName();
   FileLock lock(ScoreLockName());
-  if (!FileExists(path)) return true;
-  const int file = FreeFile();
-  FileOpen(file, path, FileMode::kInput);
-  if (FileLength(file) < kShortestList) {
-    FileClose(file);
-    FileDelete(path);
+  WaitForLock(lock);
+  ListRead r = ReadList(path);
+  if (r.state == ListState::kMissing) return true;
+  if (r.state == ListState::kDamaged) {
+    KeepAside(path);
     return false;
   }
-  door.bulletinFile = FileLineInput(file);
-  FileClose(file);
+  door.bulletinFile = r.bulletin;
+  RemoveLeftovers(path, r.bulletin);
+  if (Stale(path, r.bulletin)) WriteFiles(path, TextsOf(r.table), false);
   return true;
 }
 
@@ -206,38 +307,41 @@ void UpdateTopTen(double& score) {
   // The whole read-merge-write is one turn: two callers finishing at once
   // must both be in the list afterwards.
   FileLock lock(ScoreLockName());
-  if (FileExists(path) && LengthOf(path) < kShortestList) FileDelete(path);
-  if (!FileExists(path)) CreateList(path);
+  WaitForLock(lock);
+  ListRead r = ReadList(path);
+  if (r.state == ListState::kDamaged) KeepAside(path);
+  if (r.state != ListState::kGood) FreshList(r);
+  door.bulletinFile = r.bulletin;
+  RemoveLeftovers(path, r.bulletin);
 
-  Table table;
-  ReadList(path, table);
-  Merge(table, score, ListedName(door.userName));
-  WriteListAndBulletins(path, table);
+  Merge(r.table, score, ListedName(door.userName));
+  WriteFiles(path, TextsOf(r.table), true);
 }
 
 TopTenState ReadTopTen(TopTenTable& table) {
-  const std::string path = ScoreListName();
   FileLock lock(ScoreLockName());
-  if (!FileExists(path)) return TopTenState::kAbsent;
-  if (LengthOf(path) < kShortestList) return TopTenState::kDamaged;
-  ReadList(path, table);
+  WaitForLockAlone(lock);
+  const ListRead r = ReadList(ScoreListName());
+  if (r.state == ListState::kMissing) return TopTenState::kAbsent;
+  if (r.state == ListState::kDamaged) return TopTenState::kDamaged;
+  table = r.table;
   return TopTenState::kRead;
 }
 
 void ResetTopTen() {
   const std::string path = ScoreListName();
   FileLock lock(ScoreLockName());
-  // The list keeps naming the bulletin the sysop chose, unless it is damaged.
-  door.bulletinFile = door.programStem + ".BLT";
-  if (FileExists(path) && LengthOf(path) >= kShortestList) {
-    const int file = FreeFile();
-    FileOpen(file, path, FileMode::kInput);
-    door.bulletinFile = FileLineInput(file);
-    FileClose(file);
-  }
-  Table table;
-  for (int i = 1; i <= kEntries; ++i) table[i] = {0, "NO NAME"};
-  WriteListAndBulletins(path, table);
+  WaitForLockAlone(lock);
+  // The list keeps naming the bulletin the sysop chose, unless it is
+  // damaged: then it is kept aside like a call would.
+  ListRead r = ReadList(path);
+  if (r.state == ListState::kDamaged) KeepAside(path);
+  const std::string bulletin = r.state == ListState::kGood ? r.bulletin : "";
+  FreshList(r);
+  if (!bulletin.empty()) r.bulletin = bulletin;
+  door.bulletinFile = r.bulletin;
+  RemoveLeftovers(path, r.bulletin);
+  WriteFiles(path, TextsOf(r.table), true);
 }
 
 std::vector<std::string> PlainBulletinLines(const TopTenTable& table, const std::string& date,
@@ -278,12 +382,23 @@ void ViewTopTen() {
       pc::kBlack,     pc::kWhite,     pc::kLightGreen, pc::kYellow,    pc::kLightRed,
       pc::kLightCyan, pc::kLightCyan, pc::kLightCyan,  pc::kLightCyan, pc::kLightCyan,
       pc::kLightCyan, pc::kLightCyan, pc::kLightCyan,  pc::kLightCyan, pc::kYellow};
-  const int file = FreeFile();
-  FileOpen(file, door.bulletinFile, FileMode::kInput);
-  for (int line = 1; line <= kBulletinLines; ++line) {
-    Display(FileLineInput(file), kColours[line], pc::kBlack, 0, 0, 0, 0, 1, 0, 0);
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < door.bulletinWritten.size();) {
+    const size_t end = door.bulletinWritten.find("\r\n", at);
+    lines.push_back(door.bulletinWritten.substr(at, end - at));
+    at = end + 2;
   }
-  FileClose(file);
+  if (door.bulletinWritten.empty()) {
+    // No update in this call: the bulletin as it stands, never through a link.
+    const int file = FreeFile();
+    FileOpen(file, door.bulletinFile, FileMode::kInputNoLink);
+    while (!FileEof(file) && lines.size() < kBulletinLines) lines.push_back(FileLineInput(file));
+    FileClose(file);
+  }
+  if (lines.size() < kBulletinLines) RaiseError(kInputPastEnd);
+  for (int line = 1; line <= kBulletinLines; ++line) {
+    Display(lines[static_cast<size_t>(line - 1)], kColours[line], pc::kBlack, 0, 0, 0, 0, 1, 0, 0);
+  }
   PressEnter();
 }
 

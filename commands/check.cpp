@@ -149,7 +149,9 @@ int CheckNode(const std::string& config, std::vector<std::string>& lines) {
   } else if (state == TopTenState::kAbsent) {
     add("ok", listName, "not there yet: the first game's end creates it");
   } else if (state == TopTenState::kDamaged) {
-    add("warn", listName, "damaged (under 10 bytes): the next game's end starts a fresh one");
+    add("warn", listName,
+        "damaged (no eleven lines naming a bulletin): the next game's end keeps it aside as " +
+            ScoreListName() + ".BAD (or the next free .BADn) and starts a fresh one");
   } else {
     add("ok", listName, "readable; first place " + NumPlain(table[1].score) + " " + table[1].name);
   }

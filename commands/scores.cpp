@@ -50,8 +50,9 @@ int PrintScores(std::vector<std::string>& lines, std::string& problem) {
   }
   if (state == TopTenState::kDamaged) {
     problem = "the score list " + ListPath() +
-              " is damaged (under 10 bytes): the next game's end or --reset-scores starts a "
-              "fresh one";
+              " is damaged (no eleven lines naming a bulletin): the next game's end or "
+              "--reset-scores keeps it aside as " +
+              ScoreListName() + ".BAD (or the next free .BADn) and starts a fresh one";
     return 1;
   }
   std::string date = DateText();

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr size_t kLines = 30;
-
 // The speed codes of line 2 and the speeds they stand for.
 struct SpeedCode {
   const char* code;
@@ -37,8 +35,7 @@ std::string CodeOfSpeed(const std::string& speed) {
 
 void ReadCallinfo() {
   door.callinfoRead = 1;
-  const std::vector<std::string> line = ReadDropLines(kLines, 3, true);
-  auto at = [&](int n) -> const std::string& { return line[static_cast<size_t>(n - 1)]; };
+  DropLineReader at(3, true);
 
   door.userName = at(1);
   door.connectSpeed = SpeedOfCode(at(2));
@@ -56,8 +53,8 @@ void ReadCallinfo() {
   door.callTimeMinutes = MinutesOfHHMM(at(11));
   door.callinfoLine12 = at(12);
   door.filesToday = NumberField(at(13));
-  door.dailyDownloadMaxK = Val(at(14));
-  door.dailyDownloadK = Val(at(15));
+  door.dailyDownloadMaxK = RealField(at(14));
+  door.dailyDownloadK = RealField(at(15));
   door.callinfoLine16 = at(16);
   door.homePhone = at(17);
   door.callinfoLine18 = at(18);

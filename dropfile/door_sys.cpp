@@ -67,8 +67,8 @@ void ReadDoorSys() {
   door.defaultProtocol = at(27);
   door.totalUploads = NumberField(at(28));
   door.totalDownloads = NumberField(at(29));
-  door.dailyDownloadK = Val(at(30));
-  door.dailyDownloadMaxK = Val(at(31));
+  door.dailyDownloadK = RealField(at(30));
+  door.dailyDownloadMaxK = RealField(at(31));
   door.birthDate = at(32);
   door.mainDirectory = at(33);
   door.genDirectory = at(34);
@@ -87,8 +87,8 @@ void ReadDoorSys() {
   door.lastCallTime = at(45);
   door.maxDailyFiles = NumberField(at(46));
   door.filesToday = NumberField(at(47));
-  door.totalKUploaded = Val(at(48));
-  door.totalKDownloaded = Val(at(49));
+  door.totalKUploaded = RealField(at(48));
+  door.totalKDownloaded = RealField(at(49));
   door.userComment = at(50);
   door.doorsOpened = NumberField(at(51));
   door.messagesLeft = NumberField(at(52));

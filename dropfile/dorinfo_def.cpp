@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr size_t kLines = 12;
-
 // Line 4: "COM0" is the board's own keyboard; an unknown port is taken as
 // the first one and leaves the mode as it was.
 void ApplyPort(const std::string& port) {
@@ -32,8 +30,7 @@ void ApplyPort(const std::string& port) {
 
 void ReadDorinfo() {
   door.dorinfoRead = 1;
-  const std::vector<std::string> line = ReadDropLines(kLines, 3, true);
-  auto at = [&](int n) -> const std::string& { return line[static_cast<size_t>(n - 1)]; };
+  DropLineReader at(3, true);
 
   door.bbsName = Trim(at(1));
   door.sysopFirstName = at(2);

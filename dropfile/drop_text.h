@@ -2,6 +2,7 @@
 // too short to be one, writing their lines back, and the value forms.
 #pragma once
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,22 @@
 // waits `pauseSeconds` and ends the program. Otherwise reads `count` lines
 // (run-time error 62 when the file has fewer) and closes it.
 std::vector<std::string> ReadDropLines(size_t count, int pauseSeconds, bool red);
+// The same, a line at a time: each line is read when it is first asked
+// for, so a reader converts every line before it reads the next one (a
+// bad number early in a short file is the overflow, not the short file).
+class DropLineReader {
+ public:
+  DropLineReader(int pauseSeconds, bool red);
+  ~DropLineReader();
+  DropLineReader(const DropLineReader&) = delete;
+  DropLineReader& operator=(const DropLineReader&) = delete;
+  // Line n (from 1); run-time error 62 past the end of the file.
+  const std::string& operator()(int n);
+
+ private:
+  int file_ = 0;
+  std::deque<std::string> lines_;  // references to its lines stay good
+};
 // Writes the lines, each with CR LF, over the drop file.
 void WriteDropLines(const std::vector<std::string>& lines);
 // The shared "Error reading " end of every reader. Never returns.

@@ -42,7 +42,11 @@ std::string Right(std::string_view text, size_t n) {
   return std::string(n >= text.size() ? text : text.substr(text.size() - n));
 }
 
-double Val(std::string_view text) {
+namespace {
+
+// The number at the start of a text as the conversion reads it; may be
+// infinite when it is too large even for a double.
+double ParseNumber(std::string_view text) {
   // Blanks, tabs and line feeds are skipped wherever they stand, as the
   // numeric conversion of the door's boards always did.
   std::string number;
@@ -77,8 +81,20 @@ double Val(std::string_view text) {
     }
   }
   if (!digits) return 0;
-  const double value = std::strtod(number.c_str(), nullptr);
+  return std::strtod(number.c_str(), nullptr);
+}
+
+}  // namespace
+
+double Val(std::string_view text) {
+  const double value = ParseNumber(text);
   return std::isfinite(value) ? value : 0;
+}
+
+double RealField(std::string_view text) {
+  const double value = ParseNumber(text);
+  if (!std::isfinite(value)) RaiseError(kOverflow);
+  return value;
 }
 
 namespace {
@@ -105,7 +121,7 @@ int16_t ToInt16(double value) {
   return static_cast<int16_t>(rounded);
 }
 
-int16_t NumberField(std::string_view text) { return ToInt16(Val(text)); }
+int16_t NumberField(std::string_view text) { return ToInt16(ParseNumber(text)); }
 
 std::string NumPlain(double value) {
   if (value == 0) return "0";

@@ -27,8 +27,12 @@ double RoundHalfAway(double value);
 // Rounded to the nearest integer, halves to the even neighbour; a value
 // outside the 16-bit range is run-time error 6 (Overflow).
 int16_t ToInt16(double value);
-// A drop file's number field: Val, rounded, 16 bits.
+// A drop file's number field: Val, rounded, 16 bits; a number too large
+// even for a double (1E400) is the overflow too.
 int16_t NumberField(std::string_view text);
+// A drop file's real field: Val, but the overflow for a number too large
+// for a double.
+double RealField(std::string_view text);
 
 // The free numeric form: a blank or "-", the shortest decimal form with at
 // most 16 significant digits (.5, no trailing zeros), no trailing blank.

@@ -23,6 +23,7 @@
 #include "platform/file_lock.h"
 #include "platform/files.h"
 #include "runtime/clock.h"
+#include "runtime/clock_step.h"
 #include "runtime/console.h"
 #include "runtime/events.h"
 #include "runtime/keyboard.h"
@@ -120,8 +121,11 @@ void ReadDropFile() {
 }
 
 void NoteStartTime() {
-  door.startMinutes = static_cast<int16_t>(MinutesSinceMidnight());
-  door.lastActivityTimer = TimerSeconds();
+  const WallReading wall = ReadWallClock();
+  door.startMinutes = static_cast<int16_t>(wall.minutes);
+  door.clockOffset = wall.offset;
+  door.clockKnown = 1;
+  NoteActivity();
 }
 
 // The writes a call ends with, tried before the caller sees anything: a
@@ -145,6 +149,13 @@ void CheckDropFileWritable() {
 }
 
 namespace {
+
+// The tick's test for the end of the caller's time, for a write that waits
+// on a line that takes nothing: the time limit still ends the call.
+bool CallerTimeIsUp() {
+  ComputeTimeLeft();
+  return door.timeLeftNow < 2;
+}
 
 // Decides the auto probe and wipes what it wrote, back where the first
 // answer put the cursor.
@@ -195,6 +206,7 @@ void DoorInit() {
   // A hang-up signal ends the door through this handler in every mode; the
   // event itself is armed only when a caller is on the line.
   CarrierHandler(CarrierLost);
+  PortGiveUpWritesWhen(CallerTimeIsUp);
   if (door.localMode != 1) {
     PortOpen(door.comPort, 8, 0, 0, 2);
     CarrierEnable(true);

@@ -97,12 +97,19 @@ struct DoorState {
   std::string callTime;    // HH:MM the caller logged on
   int16_t callTimeMinutes = 0;
   int16_t startMinutes = 0;
+  // The wall clock against the monotonic one when the minutes above were
+  // last set, so a step of the clock can move them with it.
+  double clockOffset = 0;
+  int16_t clockKnown = 0;  // marker
   int16_t nowMinutes = 0;
   int16_t elapsedMinutes = 0;
   int16_t minutesThisCall = 0;
   int16_t timeLeftNow = 0;
   int16_t warnState = 0;
   float lastActivityTimer = 0;
+  // The same moment on the monotonic clock: idleness is measured from it,
+  // so a step of the wall clock neither ends a call nor lengthens it.
+  double lastActivityMonotonic = 0;
 
   // The cursor and input: the output routines keep the cursor; GetInput and the score list leave
   // their results.
@@ -111,6 +118,7 @@ struct DoorState {
   int16_t noNewlineOnce = 0;  // marker
   std::string inputText;      // the last answer read
   std::string bulletinFile;
+  std::string bulletinWritten;  // the plain bulletin as this call wrote it
 
   // The writers' bookkeeping: which format was read, and what each writer needs back as it was
   // read.

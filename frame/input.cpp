@@ -1,7 +1,7 @@
 #include "frame/input.h"
 
 #include <algorithm>
-#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -24,19 +24,19 @@ namespace {
 constexpr int kCallerEcho = pc::kLightGreen;
 constexpr int kSysopEcho = pc::kLightCyan;
 constexpr int kWrapColumn = 79;
-constexpr float kDay = 86400;
 // A wait ends this far past a deadline, so the strict "more than" tests
 // of the clock are true when it wakes.
 constexpr double kPastDeadline = 0.02;
 
-float SecondsSince(float since) {
-  const float now = TimerSeconds();
-  return now < since ? now + kDay - since : now - since;
-}
+// Idleness and an answer's time limit count seconds that really passed,
+// on the monotonic clock: the wall clock may be stepped meanwhile.
+double SecondsSince(double since) { return MonotonicSeconds() - since; }
 
 bool ReopenWindows() { return door.localMode == 0 || door.connectSpeed != "LOCAL"; }
 
-bool InReopenWindow(double idle) { return (idle >= 50 && idle <= 55) || (idle >= 110 && idle <= 115); }
+bool InReopenWindow(double idle) {
+  return (idle >= 50 && idle <= 55) || (idle >= 110 && idle <= 115);
+}
 
 // The idle seconds at the last reopen (-1: none yet in this idle spell).
 // Inside a window the port is reopened once a second; the door waits for
@@ -68,7 +68,7 @@ void Backspace() {
 
 // Echoes and appends one character; true when the answer is complete.
 bool AddCharacter(char c, int colour, int maxLen) {
-  door.lastActivityTimer = TimerSeconds();
+  NoteActivity();
   Display(std::string(1, c), colour, pc::kBlack, 0, 0, 0, 0, 0, 0, 0);
   door.inputText.push_back(c);
   if (door.curCol >= kWrapColumn) {
@@ -88,6 +88,12 @@ bool AddCharacter(char c, int colour, int maxLen) {
     return true;
   }
   return false;
+}
+
+// The sysop's adjustments stop at the 16-bit limits instead of wrapping.
+int16_t Clamp16(int value) {
+  return static_cast<int16_t>(
+      std::clamp(value, static_cast<int>(INT16_MIN), static_cast<int>(INT16_MAX)));
 }
 
 bool Printable(unsigned char c) { return c >= 31 && c <= 127; }
@@ -110,16 +116,18 @@ bool HandleCallerByte(int byte, int maxLen) {
 
 bool HandleSysopKey(const std::string& key, int maxLen) {
   if (key == door.keyUp) {
-    door.timeAdjust = static_cast<int16_t>(door.timeAdjust - 5);
+    // Never past what the 16-bit time left can hold: it would wrap to none.
+    const int most = door.minutesLeft - door.elapsedMinutes - INT16_MAX;
+    door.timeAdjust = Clamp16(std::max(door.timeAdjust - 5, most));
     ShowStatus();
   } else if (key == door.keyDown) {
-    door.timeAdjust = static_cast<int16_t>(door.timeAdjust + 5);
+    door.timeAdjust = Clamp16(door.timeAdjust + 5);
     ShowStatus();
   } else if (key == door.keyLeft) {
-    door.securityLevel = static_cast<int16_t>(door.securityLevel - 1);
+    door.securityLevel = Clamp16(door.securityLevel - 1);
     ShowStatus();
   } else if (key == door.keyRight) {
-    door.securityLevel = static_cast<int16_t>(door.securityLevel + 1);
+    door.securityLevel = Clamp16(door.securityLevel + 1);
     ShowStatus();
   } else if (key == door.esc) {
     if (door.chatActive == 1) {
@@ -144,11 +152,11 @@ bool HandleSysopKey(const std::string& key, int maxLen) {
 
 // Sleeps until the next thing that can happen by the clock, or until a
 // byte or a key arrives.
-void WaitForNextThing(float start, int timeLimit) {
+void WaitForNextThing(double start, int timeLimit) {
   // The keyboard first: a trapped key it takes in becomes a waiting event,
   // and sleeping then would leave that event unserved until the next tick.
   if (KeyPending() || PortInputPending() || EventPending()) return;
-  const double idle = SecondsSince(door.lastActivityTimer);
+  const double idle = SecondsSince(door.lastActivityMonotonic);
   double wait = std::min(SecondsUntilTimer(), door.idleTimeoutSeconds - idle);
   if (ReopenWindows()) {
     if (idle < 50)
@@ -158,22 +166,26 @@ void WaitForNextThing(float start, int timeLimit) {
     else if (idle < 110)
       wait = std::min(wait, 110 - idle);
   }
-  if (timeLimit != 0)
-    wait = std::min(wait, std::abs(timeLimit) - static_cast<double>(SecondsSince(start)));
+  if (timeLimit != 0) wait = std::min(wait, std::abs(timeLimit) - SecondsSince(start));
   WaitForInput(std::max(0.0, wait) + kPastDeadline);
 }
 
 }  // namespace
 
+void NoteActivity() {
+  door.lastActivityTimer = TimerSeconds();
+  door.lastActivityMonotonic = MonotonicSeconds();
+}
+
 void GetInput(int maxLen, int timeLimit) {
   door.inputText.clear();
-  door.lastActivityTimer = TimerSeconds();
-  const float start = door.lastActivityTimer;
+  NoteActivity();
+  const double start = door.lastActivityMonotonic;
   reopenedAt = -1;
   for (;;) {
     EventPoint();
     if (door.localMode == 0 && PortCarrierLost() == 1) CarrierLost();
-    CheckKeyboardTimeout(door.lastActivityTimer);
+    CheckKeyboardTimeout(door.lastActivityMonotonic);
     bool arrived = false;
     if (door.localMode == 0 && PortInputPending()) {
       arrived = true;
@@ -182,10 +194,10 @@ void GetInput(int maxLen, int timeLimit) {
     const std::string key = KeyRead();
     if (!key.empty()) {
       arrived = true;
-      door.lastActivityTimer = TimerSeconds();
+      NoteActivity();
       if (HandleSysopKey(key, maxLen)) return;
     }
-    if (timeLimit != 0 && SecondsSince(start) > static_cast<float>(std::abs(timeLimit))) {
+    if (timeLimit != 0 && SecondsSince(start) > std::abs(timeLimit)) {
       door.inputText = "-1";
       return;
     }
@@ -193,11 +205,11 @@ void GetInput(int maxLen, int timeLimit) {
   }
 }
 
-void CheckKeyboardTimeout(float since) {
-  const float idle = SecondsSince(since);
+void CheckKeyboardTimeout(double since) {
+  const double idle = SecondsSince(since);
   if (door.idleTimeoutSeconds < 60) door.idleTimeoutSeconds = 300;
   const int limit = door.idleTimeoutSeconds;
-  if (idle > static_cast<float>(limit)) {
+  if (idle > limit) {
     Output(2);
     Display("Keyboard timeout after" + NumText(limit / 60) + "." +
                 std::to_string(limit % 60 * 100 / 60) + " minutes . . .",

@@ -7,9 +7,13 @@
 // timeLimit != 0 ends it after that many seconds with "-1". During a chat
 // the sysop's Esc ends it with a lone ESC.
 void GetInput(int maxLen, int timeLimit);
-// Ends the door when the keyboard has been idle too long since `since`;
-// reopens an idle remote caller's port in the 50 and 110 second windows.
-void CheckKeyboardTimeout(float since);
+// The caller or the sysop did something now: lastActivityTimer and its
+// monotonic twin.
+void NoteActivity();
+// Ends the door when the keyboard has been idle too long since `since` (a
+// monotonic reading); reopens an idle remote caller's port in the 50 and
+// 110 second windows.
+void CheckKeyboardTimeout(double since);
 // Shows the loss locally and ends the door. Never returns.
 [[noreturn]] void CarrierLost();
 void Delay(int seconds);

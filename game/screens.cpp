@@ -235,7 +235,8 @@ void ShowHighScores() {
   EventPoint();
   AskAnsi();
   EventPoint();
-  ShowChosenFile("ZELKVONG.BLT", "ZELKVON.BLT");
+  std::string bulletin = door.graphicsOn == -1 ? "ZELKVONG.BLT" : "ZELKVON.BLT";
+  ShowBulletinFile(bulletin);
   EventPoint();
   PressEnter();
   EventPoint();

@@ -1,40 +1,118 @@
 #include "platform/file_lock.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "platform/error_detail.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/safe_file.h"
 
 namespace {
+
+constexpr mode_t kLockMode = 0660;
+
 int LockErrorNumber(int err) {
   return err == EACCES || err == EPERM || err == EROFS ? kPermissionDenied : kPathFileAccessError;
 }
+
 }  // namespace
 
 FileLock::FileLock(std::string_view path) {
   if (path.empty()) RaiseError(kBadFileName);
-  const std::string target = ResolvePath(path);
-  // Read access is enough for flock, so a read-only lock file still works.
-  fd_ = open(target.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (fd_ < 0) RaiseFileError(LockErrorNumber(errno), "lock", path, target, errno);
-  while (flock(fd_, LOCK_EX) != 0) {
-    if (errno == EINTR) continue;  // a signal is noticed later; keep waiting
-    const int err = errno;
-    Close();
-    RaiseFileError(LockErrorNumber(err), "lock", path, target, err);
+  name_ = path;
+  target_ = ResolvePath(path);
+  // Made here: for the door's user and group, whatever the umask says.
+  fd_ = OpenRegularFile(target_, O_RDWR | O_EXCL, true, false, kLockMode);
+  if (fd_ >= 0) {
+    fchmod(fd_, kLockMode);
+  } else if (fd_ == -EEXIST) {
+    fd_ = OpenRegularFile(target_, O_RDWR, false, false);
+    // A lock file of an earlier version was readable by everyone, and so
+    // could be held by anyone: take that away where it is the door's own.
+    struct stat st {};
+    if (fd_ >= 0 && fstat(fd_, &st) == 0 && st.st_uid == geteuid() && (st.st_mode & 0007) != 0) {
+      fchmod(fd_, st.st_mode & 0770);
+    }
   }
+  if (fd_ < 0) {
+    const int err = -fd_;
+    fd_ = -1;
+    RaiseFileError(LockErrorNumber(err), "lock", name_, target_,
+                   err == ENODEV ? std::string("not a regular file") : std::strerror(err));
+  }
+  TryAgain();
 }
 
 FileLock::~FileLock() { Close(); }
+
+bool FileLock::TryAgain() {
+  if (fd_ < 0 || held_) return held_;
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;  // the whole file, however long
+  while (fcntl(fd_, F_OFD_SETLK, &lock) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EACCES) return false;  // held elsewhere
+    const int err = errno;
+    Close();
+    RaiseFileError(LockErrorNumber(err), "lock", name_, target_, err);
+  }
+  held_ = true;
+  return true;
+}
+
+namespace {
+volatile sig_atomic_t alarmRang = 0;
+void OnAlarm(int) { alarmRang = 1; }
+}  // namespace
+
+bool FileLock::WaitUpTo(unsigned seconds) {
+  if (fd_ < 0 || held_) return held_;
+  // The alarm breaks the kernel's wait: no SA_RESTART.
+  struct sigaction ring {};
+  struct sigaction before {};
+  ring.sa_handler = OnAlarm;
+  sigemptyset(&ring.sa_mask);
+  sigaction(SIGALRM, &ring, &before);
+  alarmRang = 0;
+  // It rings again each second after the deadline, so one that rang just
+  // before the wait began still ends it.
+  itimerval timer{};
+  itimerval earlier{};
+  timer.it_value.tv_sec = seconds;
+  timer.it_interval.tv_sec = 1;
+  setitimer(ITIMER_REAL, &timer, &earlier);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  int err = 0;
+  while (fcntl(fd_, F_OFD_SETLKW, &lock) != 0) {
+    err = errno;
+    if (err != EINTR || alarmRang) break;
+    err = 0;
+  }
+  setitimer(ITIMER_REAL, &earlier, nullptr);
+  sigaction(SIGALRM, &before, nullptr);
+  if (err == 0) {
+    held_ = true;
+  } else if (err != EINTR) {
+    Close();
+    RaiseFileError(LockErrorNumber(err), "lock", name_, target_, err);
+  }
+  return held_;
+}
 
 void FileLock::Close() {
   if (fd_ < 0) return;
   close(fd_);  // closing the only descriptor releases the lock
   fd_ = -1;
+  held_ = false;
 }

@@ -17,6 +17,7 @@
 
 #include "platform/error_detail.h"
 #include "platform/errors.h"
+#include "platform/safe_file.h"
 
 namespace {
 
@@ -24,12 +25,12 @@ constexpr int kMaxFiles = 255;
 
 struct OpenFile {
   FileMode mode = FileMode::kInput;
-  std::string name;    // the file as the door named it
-  std::string target;  // the file the name resolved to
-  std::string temp;    // output being written beside it
-  std::string data;    // input contents, or the new contents of an output
-  size_t pos = 0;      // next byte of an input
-  size_t end = 0;      // logical end of an input (a Ctrl-Z ends text)
+  std::string name;         // the file as the door named it
+  std::string target;       // the file the name resolved to
+  Replacement replacement;  // where an output's new contents go at close
+  std::string data;         // input contents, or the new contents of an output
+  size_t pos = 0;           // next byte of an input
+  size_t end = 0;           // logical end of an input (a Ctrl-Z ends text)
   int fd = -1;
   long recordLength = 128;
   long linesRead = 0;  // of an input, for the sysop's message when it ends early
@@ -75,31 +76,6 @@ int OpenErrorNumber(int err) {
   }
 }
 
-std::string DirOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string BaseOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// A file that is a link is rewritten where the link points.
-std::string FollowLink(const std::string& path) {
-  struct stat st {};
-  if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    if (char* real = realpath(path.c_str(), nullptr)) {
-      std::string resolved = real;
-      std::free(real);
-      return resolved;
-    }
-  }
-  return path;
-}
-
 OpenFile& Get(int number) {
   if (number < 1 || number > kMaxFiles || !files[number]) RaiseError(kBadFileNumber);
   return *files[number];
@@ -117,81 +93,89 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-bool ReadWhole(int fd, std::string& out) {
-  char buf[8192];
-  for (;;) {
-    const ssize_t n = read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) return true;
-    out.append(buf, static_cast<size_t>(n));
+// Text and the old contents of records are read up to this: a drop file, a
+// configuration, a score list or a display file is kilobytes, and a huge
+// or endless file must not take the machine's memory.
+constexpr size_t kReadLimit = 1 << 20;
+
+int ReadErrorNumber(int err) {
+  switch (err) {
+    case EIO: return kDeviceIoError;
+    case ENODEV:  // a FIFO, a device or a socket is not a file to read
+    case EISDIR: return kPathFileAccessError;
+    case ELOOP: return kFileNotFound;  // a link where none is followed
+    default: return OpenErrorNumber(err);
   }
 }
 
-void OpenInput(OpenFile& f) {
-  const int fd = open(f.target.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) RaiseFileError(OpenErrorNumber(errno), "open", f.name, f.target, errno);
-  const bool ok = ReadWhole(fd, f.data);
-  const int err = errno;
+// The system's words, or the door's where they would mislead the sysop.
+std::string ReadReason(int err) {
+  switch (err) {
+    case ENODEV: return "not a regular file";
+    case ELOOP: return "a link, which is not followed here";
+    default: return std::strerror(err);
+  }
+}
+
+// All of a regular file, up to the bound, into `f.data`.
+void ReadWhole(OpenFile& f, bool followLinks) {
+  const int fd = OpenRegularFile(f.target, O_RDONLY, false, followLinks);
+  if (fd < 0) RaiseFileError(ReadErrorNumber(-fd), "open", f.name, f.target, ReadReason(-fd));
+  const int err = ReadBounded(fd, kReadLimit, f.data);
   close(fd);
-  if (!ok) RaiseFileError(err == EISDIR ? kPathFileAccessError : 57, "read", f.name, f.target, err);
+  if (err) RaiseFileError(ReadErrorNumber(err), "read", f.name, f.target, ReadReason(err));
+}
+
+void OpenInput(OpenFile& f, bool followLinks) {
+  ReadWhole(f, followLinks);
   f.end = std::min(f.data.find('\x1a'), f.data.size());
 }
 
-// The new contents go to a file beside the target; closing moves it over.
+int ReplaceErrorNumber(int err) {
+  switch (err) {
+    case ENOENT:
+    case ENOTDIR: return kPathNotFound;
+    case EISDIR: return kPathFileAccessError;
+    default: return OpenErrorNumber(err);
+  }
+}
+
+// The new contents go to a file beside the target (or, where that cannot
+// keep the old file, into it); closing puts them in place.
 void OpenReplacement(OpenFile& f, bool keepOld) {
-  f.target = FollowLink(f.target);
-  struct stat st {};
-  if (stat(f.target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    RaiseFileError(kPathFileAccessError, "write", f.name, f.target, EISDIR);
-  }
-  if (keepOld && Exists(f.target)) {
-    const int fd = open(f.target.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) RaiseFileError(OpenErrorNumber(errno), "open", f.name, f.target, errno);
-    const bool ok = ReadWhole(fd, f.data);
-    const int err = errno;
-    close(fd);
-    if (!ok) RaiseFileError(kDeviceIoError, "read", f.name, f.target, err);
-  }
-  static unsigned counter = 0;
-  f.temp = Join(DirOf(f.target), "." + BaseOf(f.target) + ".zv" + std::to_string(getpid()) + "-" +
-                                     std::to_string(++counter) + "~");
-  f.fd = open(f.temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (f.fd < 0) {
-    const int err = errno;
-    // The new file is made beside the old one: the directory is what refused.
-    RaiseFileError(err == ENOENT ? kPathNotFound : OpenErrorNumber(err), "write", f.name, f.target,
-                   std::string(std::strerror(err)) + " (a new file is written in " +
-                       DirOf(f.target) + " and moved over it)");
+  if (keepOld && Exists(f.target)) ReadWhole(f, false);
+  if (const int err = BeginReplace(f.target, f.replacement)) {
+    RaiseFileError(ReplaceErrorNumber(err), "write", f.name, f.target, err);
   }
 }
 
 void Discard(OpenFile& f) {
   if (f.fd >= 0) close(f.fd);
   f.fd = -1;
-  if (!f.temp.empty()) unlink(f.temp.c_str());
-  f.temp.clear();
+  AbandonReplace(f.replacement);
 }
 
-// Writes the replacement and moves it over the old file in one step; the
-// old file stays whole when anything fails.
+// Puts the new contents in place; the old file stays whole when anything
+// fails.
 void Commit(OpenFile& f) {
-  struct stat old {};
-  const bool hadOld = stat(f.target.c_str(), &old) == 0;
-  bool ok = WriteAll(f.fd, f.data) && fsync(f.fd) == 0;
-  if (ok && hadOld) fchmod(f.fd, old.st_mode & 07777);
-  ok = close(f.fd) == 0 && ok;
-  f.fd = -1;
-  if (ok && rename(f.temp.c_str(), f.target.c_str()) != 0) ok = false;
-  if (!ok) {
-    const int err = errno;
-    unlink(f.temp.c_str());
-    f.temp.clear();
+  if (const int err = FinishReplace(f.replacement, f.data)) {
     RaiseFileError(kDeviceIoError, "write", f.name, f.target, err);
   }
-  f.temp.clear();
+}
+
+// The line at `pos` without its end (CR LF, a lone LF or a lone CR);
+// `pos` moves past the end.
+std::string NextLine(const std::string& data, size_t& pos, size_t end) {
+  size_t stop = pos;
+  while (stop < end && data[stop] != '\r' && data[stop] != '\n') ++stop;
+  std::string line = data.substr(pos, stop - pos);
+  if (stop < end && data[stop] == '\r' && stop + 1 < end && data[stop + 1] == '\n') {
+    stop += 2;
+  } else if (stop < end) {
+    stop += 1;
+  }
+  pos = stop;
+  return line;
 }
 
 }  // namespace
@@ -218,19 +202,26 @@ void FileOpen(int number, std::string_view path, FileMode mode, int recordLength
   f.target = ResolvePath(path);
   f.recordLength = std::max(1, recordLength);
   switch (mode) {
-    case FileMode::kInput: OpenInput(f); break;
+    case FileMode::kInput: OpenInput(f, true); break;
+    case FileMode::kInputNoLink:
+      OpenInput(f, false);
+      f.mode = FileMode::kInput;
+      break;
     case FileMode::kOutput: OpenReplacement(f, false); break;
     case FileMode::kRandomWrite: OpenReplacement(f, true); break;
     case FileMode::kAppend:
-      f.fd = open(f.target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+      // A log appended to is never a link: it would add to its target.
+      f.fd = OpenRegularFile(f.target, O_WRONLY | O_APPEND, true, false);
       if (f.fd < 0) {
-        RaiseFileError(errno == ENOENT ? kPathNotFound : OpenErrorNumber(errno), "append to",
-                       f.name, f.target, errno);
+        RaiseFileError(-f.fd == ENOENT ? kPathNotFound : ReadErrorNumber(-f.fd), "append to",
+                       f.name, f.target, ReadReason(-f.fd));
       }
       break;
     case FileMode::kRandomRead:
-      f.fd = open(f.target.c_str(), O_RDONLY | O_CLOEXEC);
-      if (f.fd < 0) RaiseFileError(OpenErrorNumber(errno), "open", f.name, f.target, errno);
+      f.fd = OpenRegularFile(f.target, O_RDONLY, false, true);
+      if (f.fd < 0) {
+        RaiseFileError(ReadErrorNumber(-f.fd), "open", f.name, f.target, ReadReason(-f.fd));
+      }
       break;
   }
   files[number] = std::move(f);
@@ -243,17 +234,8 @@ std::string FileLineInput(int number) {
     RaiseFileError(kInputPastEnd, "read", f.name, f.target,
                    "it ends after line " + std::to_string(f.linesRead));
   }
-  size_t stop = f.pos;
-  while (stop < f.end && f.data[stop] != '\r' && f.data[stop] != '\n') ++stop;
-  std::string line = f.data.substr(f.pos, stop - f.pos);
-  if (stop < f.end && f.data[stop] == '\r' && stop + 1 < f.end && f.data[stop + 1] == '\n') {
-    stop += 2;
-  } else if (stop < f.end) {
-    stop += 1;
-  }
-  f.pos = stop;
   ++f.linesRead;
-  return line;
+  return NextLine(f.data, f.pos, f.end);
 }
 
 bool FileEof(int number) {
@@ -354,6 +336,24 @@ void FileAbandonAll() {
     if (slot) Discard(*slot);
     slot.reset();
   }
+}
+
+int FileReadLines(std::string_view path, std::vector<std::string>& lines, size_t& bytes) {
+  lines.clear();
+  bytes = 0;
+  if (BadName(path)) return ENOENT;
+  std::string data;
+  if (const int err = ReadRegularFile(ResolvePath(path), kReadLimit, data, false)) return err;
+  bytes = data.size();
+  const size_t end = std::min(data.find('\x1a'), data.size());
+  for (size_t pos = 0; pos < end;) lines.push_back(NextLine(data, pos, end));
+  return 0;
+}
+
+bool FileExistsHere(std::string_view path) {
+  if (BadName(path)) return false;
+  struct stat st {};
+  return lstat(ResolvePath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool FileExists(std::string_view path) {

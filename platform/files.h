@@ -3,14 +3,18 @@
 // 63 bad record number ...). Names are matched ignoring case when the path
 // does not exist as written. A file opened for output or for writing
 // records is written beside the old one and moved over it when closed, so
-// a crash or a full disk never leaves a half-written file.
+// a crash or a full disk never leaves a half-written file; the old file's
+// owner, group and mode stay, and where a new file cannot keep them the old
+// one is rewritten in place. Only regular files are read, and only so much.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 enum class FileMode {
   kInput,        // text lines from the start
+  kInputNoLink,  // the same, of a file at the name itself, never through a link
   kOutput,       // a new text file replacing any old one at close
   kAppend,       // text lines added at the end, written at once
   kRandomRead,   // fixed-length records, read only
@@ -39,6 +43,12 @@ void FileAbandon(int number);
 void FileAbandonAll();
 
 bool FileExists(std::string_view path);
+// A regular file at the name itself: not a link, FIFO, device or directory.
+bool FileExistsHere(std::string_view path);
+// The text lines of a regular file at the name itself (never through a
+// link), as FileLineInput reads them, and its length in bytes; an errno
+// value instead of a run-time error, for a file the caller can repair.
+int FileReadLines(std::string_view path, std::vector<std::string>& lines, size_t& bytes);
 void FileDelete(std::string_view path);
 // The existing file a DOS-style name refers to, matched ignoring case
 // component by component; a name that matches nothing comes back with its

@@ -1,7 +1,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +15,15 @@
 #include "platform/signals.h"
 
 namespace {
+
+// Output that the line takes none of for this long is a lost carrier.
+constexpr double kStalledSeconds = 60;
+
+double MonotonicNow() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
 
 // Enough for any burst a caller can type; beyond it bytes stay in the kernel.
 constexpr size_t kBufferCap = 64 * 1024;
@@ -102,6 +113,7 @@ bool LinuxSerialPort::Open(int port, int dataBits, int parity, long rate, int fl
   if (stdio_) {
     inFd_ = given;
     outFd_ = given == 0 ? 1 : given;
+    OpenWriteSide();
   } else {
     // A reopen takes the new descriptor before it lets go of the old one:
     // the device never has no holder, so neither a hang-up on close nor the
@@ -112,7 +124,8 @@ bool LinuxSerialPort::Open(int port, int dataBits, int parity, long rate, int fl
       return false;
     }
     if (reopen) close(inFd_);
-    inFd_ = outFd_ = fd;
+    inFd_ = outFd_ = writeFd_ = fd;
+    outSocket_ = false;
   }
   if (!reopen) saved_ = tcgetattr(inFd_, &savedTermios_) == 0;
   if (saved_) {
@@ -161,8 +174,31 @@ void LinuxSerialPort::Release() {
   if (inFd_ < 0) return;
   Restore();
   if (!stdio_) close(inFd_);
-  inFd_ = outFd_ = -1;
+  if (writeOwned_) close(writeFd_);
+  writeOwned_ = false;
+  inFd_ = outFd_ = writeFd_ = -1;
   path_.clear();
+}
+
+// A handed-down descriptor may block (most boards hand one down so), and
+// setting O_NONBLOCK on it would change the board's own: a caller who stops
+// reading must not hold the door in a write all the same.
+void LinuxSerialPort::OpenWriteSide() {
+  struct stat st {};
+  outSocket_ = fstat(outFd_, &st) == 0 && S_ISSOCK(st.st_mode);
+  writeFd_ = outFd_;
+  writeOwned_ = false;
+  if (outSocket_) return;
+  const std::string again = "/proc/self/fd/" + std::to_string(outFd_);
+  const int fd = open(again.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return;  // as before: writes that may block
+  writeFd_ = fd;
+  writeOwned_ = true;
+}
+
+ssize_t LinuxSerialPort::WriteSome(std::string_view bytes) {
+  if (outSocket_) return send(outFd_, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+  return write(writeFd_, bytes.data(), bytes.size());
 }
 
 void LinuxSerialPort::Polled(short lineEvents, short wakeEvents) {
@@ -250,18 +286,37 @@ bool LinuxSerialPort::CarrierLost() {
 
 bool LinuxSerialPort::Write(std::string_view bytes) {
   if (!open_) return true;
+  double progress = MonotonicNow();
+  // Asked at the first wait: a time already up (the farewell being written)
+  // is no reason to give up.
+  int upAtStart = -1;
   while (!bytes.empty()) {
     if (CarrierLost()) return false;
-    const ssize_t n = write(outFd_, bytes.data(), bytes.size());
+    const ssize_t n = WriteSome(bytes);
     if (n > 0) {
       bytes.remove_prefix(static_cast<size_t>(n));
+      progress = MonotonicNow();
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN) {
+      // A caller who takes nothing for a minute (a stalled or hostile
+      // client) is as good as gone: the door must not keep the node.
+      if (MonotonicNow() - progress > kStalledSeconds) {
+        MarkLost();
+        return false;
+      }
+      if (timeUp_) {
+        const bool up = timeUp_();
+        if (upAtStart < 0) upAtStart = up ? 1 : 0;
+        if (up && upAtStart == 0) {
+          MarkLost();
+          return false;
+        }
+      }
       // Held back by CTS or a full buffer: wait, watching the carrier.
       known_ = false;
-      pollfd p{outFd_, POLLOUT, 0};
+      pollfd p{writeFd_, POLLOUT, 0};
       poll(&p, 1, 100);
       continue;
     }

@@ -40,6 +40,7 @@ class LinuxSerialPort : public SerialPort {
   int Read() override;
   bool CarrierLost() override;
   bool Write(std::string_view bytes) override;
+  void GiveUpWritesWhen(bool (*timeUp)()) override { timeUp_ = timeUp; }
   HandleKind DescribeHandle(int fd) override;
   void UseHandle(int port, int fd) override;
   bool IsSocket() override;
@@ -71,6 +72,8 @@ class LinuxSerialPort : public SerialPort {
   void Fill();
   bool ReadChunk();
   void MarkLost() { lost_ = true; }
+  void OpenWriteSide();
+  ssize_t WriteSome(std::string_view bytes);
   void Restore();
 
   ModemLines& lines_;
@@ -81,6 +84,12 @@ class LinuxSerialPort : public SerialPort {
   bool readable_ = false;
   int inFd_ = -1;
   int outFd_ = -1;
+  // Where writes go without blocking: a device opened here, a socket sent
+  // to with MSG_DONTWAIT, or a handed-down line opened anew (a description
+  // of the door's own, so the board's stays as it was).
+  int writeFd_ = -1;
+  bool writeOwned_ = false;
+  bool outSocket_ = false;
   bool open_ = false;
   bool stdio_ = false;
   std::string path_;  // the device, so a reopen of it keeps the line held
@@ -88,6 +97,7 @@ class LinuxSerialPort : public SerialPort {
   termios savedTermios_{};
   bool modemLines_ = false;
   bool lost_ = false;
+  bool (*timeUp_)() = nullptr;
   std::string buffer_;  // received bytes not yet read; kept across a reopen
   size_t head_ = 0;
   int handlePort_ = 0;

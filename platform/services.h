@@ -52,6 +52,10 @@ class SerialPort {
   virtual void UseHandle(int port, int fd) = 0;
   // The open line is a network socket: it then speaks telnet.
   virtual bool IsSocket() = 0;
+  // While a write waits for a line that takes nothing, `timeUp` is asked
+  // now and then; once it turns true during the wait (the caller's time ran
+  // out), the write ends as a lost carrier instead of waiting on.
+  virtual void GiveUpWritesWhen(bool (*timeUp)()) { (void)timeUp; }
 };
 
 // The sysop's terminal: keys in, the local screen out.

@@ -145,6 +145,8 @@ void PortSync() {
   if (isOpen && callerScreen) Send(callerScreen->Flush());
 }
 
+void PortGiveUpWritesWhen(bool (*timeUp)()) { Driver().GiveUpWritesWhen(timeUp); }
+
 bool PortInputPending() { return isOpen && Available() > 0; }
 
 Charset PortCharset() { return charset; }

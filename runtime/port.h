@@ -32,6 +32,9 @@ void PortDraw(std::string_view bytes);
 void PortDiffOutput(bool on);
 // Sends what the caller's screen still lacks; the waits call it first.
 void PortSync();
+// A write that waits on a full line ends as a lost carrier once `timeUp`
+// turns true during the wait (see SerialPort::GiveUpWritesWhen).
+void PortGiveUpWritesWhen(bool (*timeUp)());
 // A received byte waits (for the input wait; raises nothing).
 bool PortInputPending();
 void ResetPort();

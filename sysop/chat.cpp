@@ -7,6 +7,7 @@
 #include "frame/door_state.h"
 #include "frame/input.h"
 #include "runtime/clock.h"
+#include "runtime/clock_step.h"
 #include "runtime/console.h"
 #include "runtime/events.h"
 #include "runtime/keyboard.h"
@@ -19,11 +20,14 @@ void SysopChat() {
   // The chat reads through GetInput; the answer the door was waiting for
   // (or had just read) must come back unchanged when the chat is over.
   const std::string interrupted = door.inputText;
-  door.lastActivityTimer = TimerSeconds();
+  // So must a prompt's wish for no line break: the chat's lines need theirs.
+  const int16_t noNewline = door.noNewlineOnce;
+  door.noNewlineOnce = 0;
+  NoteActivity();
   KeyTrapEnable(kChatTrap, false);
   ClrScrn();
   Display("Sysop CHAT active at " + ClockHHMM(), pc::kWhite, pc::kBlack, 0, 0, 0, 0, 1, 0, 0);
-  const int start = MinutesSinceMidnight();
+  const WallReading start = ReadWallClock();
   door.chatActive = 1;
   door.curRow = 3;
   door.curCol = 1;
@@ -40,11 +44,14 @@ void SysopChat() {
   Display("Sysop CHAT ended at " + ClockHHMM(), pc::kWhite, pc::kBlack, 0, 0, 0, 0, 1, 0, 0);
   // F10 stays off while the local display is off (F9 during the chat).
   if (door.screenOn != 0) KeyTrapEnable(kChatTrap, true);
-  door.lastActivityTimer = TimerSeconds();
-  int end = MinutesSinceMidnight();
-  if (end < start) end += 1440;
-  door.timeAdjust = static_cast<int16_t>(door.timeAdjust - (end - start));
+  NoteActivity();
+  // The minutes the chat took, less any step of the clock meanwhile.
+  const WallReading end = ReadWallClock();
+  int minutes = end.minutes - StepMinutesSince(start.offset, end.offset) - start.minutes;
+  minutes = ((minutes % 1440) + 1440) % 1440;
+  door.timeAdjust = static_cast<int16_t>(door.timeAdjust - minutes);
   ShowStatus();
   door.chatActive = 0;
   door.inputText = interrupted;
+  door.noNewlineOnce = noNewline;
 }

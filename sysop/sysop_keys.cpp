@@ -5,6 +5,7 @@
 #include "frame/display.h"
 #include "frame/door_state.h"
 #include "frame/exit_door.h"
+#include "frame/input.h"
 #include "runtime/clock.h"
 #include "runtime/console.h"
 #include "runtime/keyboard.h"
@@ -52,7 +53,7 @@ void SysopShell() {
   LocalCls();
   RunShell();
   LocalCls();
-  door.lastActivityTimer = TimerSeconds();
+  NoteActivity();
   ClrScrn();
   Output(2);
   Display("I'm back. Thanks for waiting!", pc::kLightCyan, pc::kBlack, 0, 0, 0, 0, 1, 1, 0);

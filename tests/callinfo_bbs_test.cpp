@@ -170,7 +170,19 @@ TEST(CallinfoReader, FailureEnds) {
     return DoorHarness::JoinLines(lines);
   }();
   const std::string overflow = DoorHarness::JoinLines(With({{5, "40000"}}));
+  const std::string huge = DoorHarness::JoinLines(With({{5, "1E400"}}));
+  const std::string hugeReal = DoorHarness::JoinLines(With({{14, "1E400"}}));
+  // Each line is converted as it is read: the overflow comes first.
+  const std::string shortWithOverflow = [] {
+    Lines lines = With({{5, "40000"}});
+    lines.resize(10);
+    return DoorHarness::JoinLines(lines);
+  }();
   const Case cases[] = {
+      {"too large even for a double", huge.c_str(), "Overflow", "ERROR #  6 "},
+      {"a real too large for a double", hugeReal.c_str(), "Overflow", "ERROR #  6 "},
+      {"ten lines with an overflow on line 5", shortWithOverflow.c_str(), "Overflow",
+       "ERROR #  6 "},
       {"missing", nullptr, "File not found", "ERROR #  53 "},
       {"eleven bytes", "JOHN\r\n0\r\nX\r", "Error reading ", nullptr},
       {"29 lines", twentyNine.c_str(), "Input Past End", "ERROR #  62 "},

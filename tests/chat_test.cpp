@@ -61,12 +61,16 @@ TEST(Chat, MinutesGivenBack) {
     double second;
     double seconds;  // the chat's length
     int credit;
+    double step = 0;  // the wall clock stepped halfway through
   };
   const Case cases[] = {
       {"twelve minutes", 14, 5, 0, 12 * 60, 12},
       {"within one minute", 14, 5, 10, 40, 0},
       {"into the next minute", 14, 5, 50, 20, 1},
       {"across midnight", 23, 55, 0, 10 * 60, 10},
+      // A step of the clock is no chat time, either way.
+      {"the clock an hour forward meanwhile", 14, 5, 0, 12 * 60, 12, 3600},
+      {"the clock an hour back meanwhile", 14, 5, 0, 12 * 60, 12, -3600},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -75,9 +79,12 @@ TEST(Chat, MinutesGivenBack) {
     ASSERT_TRUE(StartDoor(fresh));
     door.idleTimeoutSeconds = 30000;
     int shownAtEnd = -1;
-    fresh.Sysop(term::kF10).Advance(c.seconds).Sysop(term::kEsc).Then([&] {
-      shownAtEnd = std::stoi(CellText(fresh.screen(), 25, 71, 3));
-    });
+    fresh.Sysop(term::kF10)
+        .Advance(c.seconds / 2)
+        .Then([&] { fresh.clock.StepWall(c.step); })
+        .Advance(c.seconds / 2)
+        .Sysop(term::kEsc)
+        .Then([&] { shownAtEnd = std::stoi(CellText(fresh.screen(), 25, 71, 3)); });
     fresh.Caller("x");
     ASSERT_FALSE(fresh.Run([] { GetInput(1, 0); }));
     EXPECT_EQ(door.timeAdjust, -c.credit);
@@ -152,4 +159,21 @@ TEST_F(ChatTest, DisplayToggledDuringAChat) {
   ASSERT_FALSE(WaitForKey());
   EXPECT_EQ(Occurrences(Sent(), "Sysop CHAT active at"), 3u);
   EXPECT_EQ(Occurrences(Sent(), "Sysop CHAT ended at"), 3u);
+}
+
+// A chat that starts while a "Press ENTER" prompt waits: the chat's lines
+// end with their line breaks, and the prompt's wish for none is kept for
+// the key that answers it afterwards.
+TEST_F(ChatTest, APromptsNoLineBreakWaitsForTheChatToEnd) {
+  Start(14, 5, 0);
+  h.Sysop(term::kF10).Sysop("hi\r").Sysop("x\r").Sysop(term::kEsc).Caller("y");
+  door.noNewlineOnce = 1;
+  ASSERT_FALSE(WaitForKey());
+  EXPECT_EQ(h.screen().RowText(3), "hi");
+  EXPECT_EQ(h.screen().RowText(4), "x");
+  EXPECT_EQ(door.inputText, "y");
+  EXPECT_EQ(door.noNewlineOnce, 0) << "used by the answer after the chat";
+  const std::string sent = Sent();
+  EXPECT_EQ(sent.substr(sent.rfind('y')).find("\r\n"), std::string::npos)
+      << "the answer after the chat still has no line break";
 }

@@ -101,12 +101,15 @@ TEST(DoorSysReader, FailureEnds) {
       {"eleven bytes", "COM1:\r\n2400", nullptr, "Error reading "},
       {"twelve bytes, too few lines", "COM1:\r\n2400\r\n", "ERROR #  62 ", "Input Past End"},
       {"a number beyond 16 bits", "", "ERROR #  6 ", "Overflow"},
+      {"a number too large even for a double", "", "ERROR #  6 ", "Overflow"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DoorHarness h;
     if (std::string(c.name) == "a number beyond 16 bits") {
       EXPECT_TRUE(ReadWith(h, 16, "99999"));
+    } else if (std::string(c.name) == "a number too large even for a double") {
+      EXPECT_TRUE(ReadWith(h, 19, "1E400"));
     } else {
       if (!c.content.empty()) h.WriteFile("DOOR.SYS", c.content);
       door.dropFilePath = h.Path("DOOR.SYS");

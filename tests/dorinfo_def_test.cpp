@@ -165,7 +165,17 @@ TEST(DorinfoReader, FailureEnds) {
     return DoorHarness::JoinLines(lines);
   }();
   const std::string overflow = DoorHarness::JoinLines(With({{11, "-32769"}}));
+  const std::string huge = DoorHarness::JoinLines(With({{12, "1E400"}}));
+  // Each line is converted as it is read: the overflow comes first.
+  const std::string shortWithOverflow = [] {
+    Lines lines = With({{11, "-32769"}});
+    lines.resize(11);
+    return DoorHarness::JoinLines(lines);
+  }();
   const Case cases[] = {
+      {"too large even for a double", huge.c_str(), "Overflow", "ERROR #  6 "},
+      {"eleven lines with an overflow on line 11", shortWithOverflow.c_str(), "Overflow",
+       "ERROR #  6 "},
       {"missing", nullptr, "File not found", "ERROR #  53 "},
       {"eleven bytes", "BOARD\r\nSAM\r", "Error reading ", nullptr},
       {"eleven lines", eleven.c_str(), "Input Past End", "ERROR #  62 "},

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 #include <set>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "platform/exit_status.h"
+#include "tests/support/attacker.h"
 #include "tests/support/door_harness.h"
 #include "tests/support/fault_support.h"
 #include "tests/support/game_support.h"
@@ -374,6 +376,11 @@ TEST_P(UnwritableDirectory, ShowsTheErrorEndsAndWritesNothingHalf) {
   if (c.logWritable) door.files.WriteFile("JAMBIK.ERR", oldLog);
   for (const std::string& name : Entries(door.Dir())) chmod(door.files.Path(name).c_str(), 0644);
   if (c.logWritable) chmod(door.files.Path("JAMBIK.ERR").c_str(), 0666);
+  // The lock file left by an earlier call is the door's user's own: a
+  // record lock needs it open for writing.
+  if (c.write.scores && RunningAsRoot()) {
+    ASSERT_EQ(chown(door.files.Path("ZELKVON.LCK").c_str(), 65534, 65534), 0);
+  }
   const auto before = Contents(door, KeptFiles(c.write));
   const std::set<std::string> names = Entries(door.Dir());
   ReadOnlyDirectory readOnly(door.Dir());

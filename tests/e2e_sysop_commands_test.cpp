@@ -173,14 +173,6 @@ const BrokenNode kBroken[] = {
      {},
      true,
      "FAIL  door directory {dir}: cannot lock lock file {dir}/ZELKVON.LCK: Permission denied"},
-    // Long enough not to be taken for damaged, too short for its lines: a
-    // game's end would stop on it.
-    {"ScoreListTooShort",
-     [](CheckedNode& node) { node.files.WriteFile("ZELKVON.BUL", "ZELKVON.BLT\r\n 9 ,ANN\r\n"); },
-     {},
-     false,
-     "FAIL  score list {dir}/ZELKVON.BUL: cannot read score list {dir}/ZELKVON.BUL: it ends after "
-     "line 2"},
 };
 
 class CheckBrokenNode : public ::testing::TestWithParam<BrokenNode> {};
@@ -213,6 +205,36 @@ TEST(CheckCommand, MissingDisplayFilesWarnWithoutFailing) {
   EXPECT_EQ(LineAbout(run.out, "display files").rfind("warn  display files: INST.ASC missing", 0),
             0u)
       << run.out;
+}
+
+// A list a game's end would keep aside: said, not failed, and left as it is
+// (the check changes nothing).
+TEST(CheckCommand, ADamagedScoreListWarnsAndIsLeftAlone) {
+  const struct {
+    const char* name;
+    std::string list;
+  } cases[] = {
+      {"under ten bytes", "short"},
+      {"too short for its lines", "ZELKVON.BLT\r\n 9 ,ANN\r\n"},
+      {"an empty first line",
+       [] {
+         std::string list = "\r\n";
+         for (int i = 1; i <= 10; ++i) list += " 0 ,NO NAME\r\n";
+         return list;
+       }()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CheckedNode node;
+    node.files.WriteFile("ZELKVON.BUL", c.list);
+    const CommandRun run = node.Check();
+    EXPECT_EQ(run.status, kExitCallEnded) << run.out;
+    EXPECT_EQ(LineAbout(run.out, "score list").rfind("warn  score list ", 0), 0u) << run.out;
+    EXPECT_NE(LineAbout(run.out, "score list").find("keeps it aside"), std::string::npos)
+        << run.out;
+    EXPECT_EQ(node.files.ReadFile("ZELKVON.BUL"), c.list);
+    EXPECT_FALSE(node.files.Exists("ZELKVON.BUL.BAD"));
+  }
 }
 
 // ---- zelkvon --scores and --reset-scores ---------------------------------------
@@ -317,19 +339,6 @@ TEST(SysopCommands, ControlBytesInNamesNeverReachTheTerminal) {
   }
 }
 
-// True once some process waits for the lock on `lockFile` (the kernel's
-// table of locks shows waiters with "->").
-bool SomeoneWaitsFor(const std::string& lockFile) {
-  struct stat st {};
-  if (stat(lockFile.c_str(), &st) != 0) return false;
-  std::ifstream locks("/proc/locks");
-  const std::string inode = ":" + std::to_string(st.st_ino) + " ";
-  for (std::string line; std::getline(locks, line);) {
-    if (line.find("->") != std::string::npos && line.find(inode) != std::string::npos) return true;
-  }
-  return false;
-}
-
 // Holds the list's lock as a node's door would mid-update, starts the
 // command, and changes the list only once the command waits for the lock.
 CommandRun RunWhileANodeHoldsTheList(ScoredDoor& scored, const std::string& option,
@@ -339,7 +348,7 @@ CommandRun RunWhileANodeHoldsTheList(ScoredDoor& scored, const std::string& opti
   std::thread command([&] { run = RunDoor({option, scored.Dir()}, "/"); });
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   bool waiting = false;
-  while (!(waiting = SomeoneWaitsFor(scored.files.Path("ZELKVON.LCK"))) &&
+  while (!(waiting = SomeoneWaitsForLock(scored.files.Path("ZELKVON.LCK"))) &&
          std::chrono::steady_clock::now() < end) {
     std::this_thread::yield();
   }

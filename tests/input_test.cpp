@@ -270,3 +270,39 @@ TEST_F(InputTest, ATrappedKeyArrivingBeforeTheWaitIsServedAtOnce) {
   EXPECT_NE(h.ScreenDump().find("Thank you for using"), std::string::npos);
   InstallHost({&h.clock, &h.port, &h.console, &h.shell, &h.waiter});
 }
+
+// The sysop's keys stop at the 16-bit limits: a press past them would wrap
+// the caller's time to nothing (or the level to its opposite).
+TEST(Input, ArrowKeysStopAtTheSixteenBitLimits) {
+  struct Case {
+    const char* name;
+    int minutesLeft;
+    int timeAdjust;
+    int level;
+    std::string_view key;
+    int wantAdjust;
+    int wantLevel;
+    int wantLeft;
+  };
+  const Case cases[] = {
+      {"Up with 32765 minutes left", 32765, 0, 10, term::kUp, -2, 10, 32767},
+      {"Up with the most already", 32767, 0, 10, term::kUp, 0, 10, 32767},
+      {"Down at the top of the adjustment", 60, 32765, 10, term::kDown, 32767, 10, 0},
+      {"Right at the highest level", 60, 0, 32767, term::kRight, 0, 32767, 60},
+      {"Left at the lowest level", 60, 0, -32768, term::kLeft, 0, -32768, 60},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorHarness fresh;
+    fresh.PrepareCaller(true);
+    ASSERT_FALSE(fresh.Run(DoorInit));
+    door.minutesLeft = static_cast<int16_t>(c.minutesLeft);
+    door.timeAdjust = static_cast<int16_t>(c.timeAdjust);
+    door.securityLevel = static_cast<int16_t>(c.level);
+    fresh.Sysop(c.key).Sysop("\r");
+    ASSERT_FALSE(fresh.Run([] { GetInput(0, 0); }));
+    EXPECT_EQ(door.timeAdjust, c.wantAdjust);
+    EXPECT_EQ(door.securityLevel, c.wantLevel);
+    EXPECT_EQ(door.timeLeftNow, c.wantLeft);
+  }
+}

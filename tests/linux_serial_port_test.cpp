@@ -2,12 +2,12 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <sys/ioctl.h>
-
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -304,5 +304,71 @@ TEST(LinuxSerialPortHandles, AHandedDownSocketIsTheLineAndOutlivesAClose) {
     port.Release();
   }
   EXPECT_EQ(fcntl(pair[0], F_GETFD), 0) << "the board's descriptor is not the door's to close";
+  close(pair[0]);
+}
+
+namespace {
+std::atomic<int> timeChecks{0};
+bool TimeUpAfterFiveChecks() { return ++timeChecks > 5; }
+bool TimeUpAlready() { return ++timeChecks > 0; }
+}  // namespace
+
+// A caller who takes nothing while the door writes, on a line the board
+// handed down blocking: the caller's time running out during the wait ends
+// the write as a lost carrier, long before the minute a stalled line is
+// given, and the board's descriptor stays blocking.
+TEST(LinuxSerialPortHandles, ATimeLimitPassingWhileTheLineTakesNothingEndsTheWrite) {
+  for (const bool socket : {true, false}) {
+    SCOPED_TRACE(socket ? "a socket" : "a pipe");
+    int pair[2];
+    ASSERT_EQ(socket ? socketpair(AF_UNIX, SOCK_STREAM, 0, pair) : pipe(pair), 0);
+    // The door's end of it: the socket's first end, the pipe's writing end.
+    const int doorEnd = socket ? pair[0] : pair[1];
+    const int callerEnd = socket ? pair[1] : pair[0];
+    LinuxSerialPort port;
+    port.UseHandle(3, doorEnd);
+    ASSERT_TRUE(port.Open(3, 8, 0, 0, 2));
+    timeChecks = 0;
+    port.GiveUpWritesWhen(TimeUpAfterFiveChecks);
+    // Far more than the line's buffers hold, and nobody reads it.
+    const std::string flood(8 << 20, 'x');
+    EXPECT_FALSE(port.Write(flood));
+    EXPECT_EQ(timeChecks, 6) << "given up at the check that found the time up";
+    EXPECT_TRUE(port.CarrierLost());
+    port.Release();
+    EXPECT_EQ(fcntl(doorEnd, F_GETFL) & O_NONBLOCK, 0);
+    close(callerEnd);
+    close(doorEnd);
+  }
+}
+
+// A time already up when the wait began (the farewell being written) is no
+// reason to give up: a slow line still gets all of it.
+TEST(LinuxSerialPortHandles, AWriteAfterTheTimeRanOutStillWaitsForTheLine) {
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  LinuxSerialPort port;
+  port.UseHandle(3, pair[0]);
+  ASSERT_TRUE(port.Open(3, 8, 0, 0, 2));
+  timeChecks = 0;
+  port.GiveUpWritesWhen(TimeUpAlready);
+  const std::string flood(8 << 20, 'x');
+  size_t got = 0;
+  // The caller reads only once the door has had to wait.
+  std::thread caller([&] {
+    while (timeChecks == 0) std::this_thread::yield();
+    char buf[65536];
+    while (got < flood.size()) {
+      const ssize_t n = read(pair[1], buf, sizeof buf);
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+    }
+  });
+  EXPECT_TRUE(port.Write(flood));
+  caller.join();
+  EXPECT_EQ(got, flood.size());
+  EXPECT_GT(timeChecks, 0);
+  port.Release();
+  close(pair[1]);
   close(pair[0]);
 }

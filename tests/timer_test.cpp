@@ -90,6 +90,31 @@ TEST_F(CountdownTest, TenMinutesGiveEveryWarningThenTheEnd) {
   EXPECT_NE(h.ReadFile("DOOR.SYS").find("\r\nGR\r\n"), std::string::npos);
 }
 
+// A write that waits on a line the caller does not read asks the line's
+// driver's question: it turns true where the tick would end the call, and
+// a step of the wall clock does not make it so.
+TEST_F(CountdownTest, AWaitingWriteIsToldWhenTheCallersTimeIsUp) {
+  Start(3);
+  ASSERT_FALSE(h.Run(DoorInit));
+  ASSERT_NE(h.port.timeUp, nullptr);
+  const struct {
+    double advance;  // seconds from the start
+    double step;     // the wall clock stepped by, from the start
+    bool up;
+  } cases[] = {{0, 0, false},      {60, 0, false},  {60, 3600, false},
+               {90, -3600, false}, {119, 0, false}, {120, 0, true}};
+  double at = 0;
+  double stepped = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.advance) + " s, stepped " + std::to_string(c.step));
+    h.clock.Advance(c.advance - at);
+    h.clock.StepWall(c.step - stepped);
+    at = c.advance;
+    stepped = c.step;
+    EXPECT_EQ(h.port.timeUp(), c.up);
+  }
+}
+
 TEST_F(CountdownTest, ACallThatStartsWithThreeMinutesWarnsForTwoFirst) {
   Start(3);
   for (int i = 0; i < 10; ++i) h.Advance(40).Caller("x");
@@ -137,4 +162,70 @@ TEST_F(CountdownTest, TickPutsTheCursorBack) {
   EXPECT_EQ(door.curCol, 33);
   EXPECT_EQ(h.screen().Row(), 12);
   EXPECT_EQ(h.screen().Col(), 33);
+}
+
+// A step can land between any two looks at the clock that belong together
+// (the check for a step and the reading it guards, say): wherever it lands,
+// an answer's time limit and the idle time-out count only the seconds that
+// passed.
+TEST(ClockSteps, AStepBetweenAnyTwoReadingsOfTheClockTakesNothing) {
+  for (const double step : {3600.0, -3600.0}) {
+    for (int reading = 1; reading <= 40; ++reading) {
+      SCOPED_TRACE((step > 0 ? "forward, at reading " : "back, at reading ") +
+                   std::to_string(reading));
+      DoorHarness h;
+      h.clock.Set(2026, 12, 22, 14, 0, 10);
+      h.PrepareCaller(true);
+      ASSERT_FALSE(h.Run(DoorInit));
+      door.idleTimeoutSeconds = 600;
+      h.Advance(45).Caller("x");
+      ASSERT_FALSE(h.Run([&] {
+        h.clock.StepWallAtReading(reading, step);
+        GetInput(1, 120);
+      })) << h.ScreenDump();
+      EXPECT_EQ(door.inputText, "x");
+      EXPECT_EQ(h.port.sent.find("Keyboard timeout"), std::string::npos);
+      EXPECT_EQ(h.port.sent.find("your time has expired"), std::string::npos);
+    }
+  }
+}
+
+// The wall clock is stepped during a call (a daylight-saving change, a
+// clock set by hand or by the network): the caller keeps the minutes that
+// really are left, and no idle time-out comes of it.
+TEST(ClockSteps, NeitherTakeNorGiveTheCallersMinutes) {
+  struct Case {
+    const char* name;
+    double step;
+    double before = 300;  // seconds of play before the step
+  };
+  const Case cases[] = {
+      {"an hour forward", 3600},
+      {"an hour back", -3600},
+      {"two hours forward", 7200},
+      {"a minute back", -60},
+      {"a minute back, back before the start's minute", -60, 20},
+      {"61 seconds back", -61},
+      {"90 seconds forward", 90},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorHarness h;
+    h.clock.Set(2026, 12, 22, 14, 0, 10);
+    h.PrepareCaller(true);
+    ASSERT_FALSE(h.Run(DoorInit));
+    door.idleTimeoutSeconds = 600;
+    const int before = door.timeLeftNow;
+    // Some minutes of play, the step, past the next tick, then a key.
+    h.Advance(c.before).Then([&] { h.clock.StepWall(c.step); }).Advance(45).Caller("x");
+    ASSERT_FALSE(h.Run([] { GetInput(1, 0); })) << h.ScreenDump();
+    EXPECT_EQ(door.inputText, "x");
+    ComputeTimeLeft();
+    // The minutes that went by, give or take the one the clock turned.
+    const int passed = static_cast<int>((c.before + 45) / 60);
+    EXPECT_GE(door.timeLeftNow, before - passed - 1);
+    EXPECT_LE(door.timeLeftNow, before - passed);
+    EXPECT_EQ(h.port.sent.find("your time has expired"), std::string::npos);
+    EXPECT_EQ(h.port.sent.find("Keyboard timeout"), std::string::npos);
+  }
 }

@@ -1,8 +1,12 @@
 #include "bulletin/top_ten.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,12 +19,38 @@
 #include "frame/door_state.h"
 #include "frame/error_report.h"
 #include "platform/errors.h"
+#include "platform/linux_services.h"
+#include "runtime/host.h"
 #include "term/ansi.h"
 #include "tests/support/door_harness.h"
+#include "tests/support/text.h"
 
 namespace {
 
 const std::string E = "\x1b";
+
+// The test's wall clock, but waits that take real time: for doors in
+// several processes waiting on one lock.
+class WallStillRealWait : public Clock {
+ public:
+  LocalTime Now() override { return wall_.Now(); }
+  double Monotonic() override { return real_.Monotonic(); }
+
+ private:
+  FakeClock wall_;
+  LinuxClock real_;
+};
+
+class RealSleeper : public Waiter {
+ public:
+  void WaitForInput(double seconds) override { Sleep(seconds); }
+  void Sleep(double seconds) override {
+    const timespec ts{
+        static_cast<time_t>(seconds),
+        static_cast<long>((seconds - static_cast<double>(static_cast<time_t>(seconds))) * 1e9)};
+    nanosleep(&ts, nullptr);
+  }
+};
 
 std::string Blanks(int n) { return std::string(static_cast<size_t>(n), ' '); }
 
@@ -262,37 +292,209 @@ TEST(TopTenBulletins, OverlongTitleAndNameKeepTheLayoutSound) {
 }
 
 TEST(TopTenErrors, AFailedRewriteLeavesTheOldFilesWhole) {
+  DoorHarness h;
+  const std::string list = ListOf({"500,ANN"});
+  h.WriteFile("ZELKVON.BUL", list);
+  h.WriteFile("ZELKVON.BLT", "old plain");
+  // A file-size limit the new list (over 100 bytes) cannot fit in, but the
+  // error log's line can.
+  const pid_t child = fork();
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{100, 100};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    ErrorTrap(OnError);
+    _exit(Submit(h, "JOHN SMITH", 900) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(h.ReadFile("ZELKVON.BUL"), list);
+  EXPECT_EQ(h.ReadFile("ZELKVON.BLT"), "old plain");
+  EXPECT_NE(h.ReadFile("JAMBIK.ERR").find("ERROR #  57 "), std::string::npos);
+  // Nothing half-written is left beside the old files.
+  EXPECT_EQ(DirectoryNames(h),
+            (std::vector<std::string>{"JAMBIK.ERR", "ZELKVON.BLT", "ZELKVON.BUL", "ZELKVON.LCK"}));
+
+  // The lock went with the failed call: the next one gets it at once.
+  ErrorTrap(OnError);
+  ASSERT_FALSE(Submit(h, "JOHN SMITH", 900));
+  EXPECT_EQ(h.ReadFile("ZELKVON.BUL"), WrittenList({" 900 ,JOHN SMITH", " 500 ,ANN"}));
+}
+
+// A list that cannot be read would stop every later caller's score from
+// going in: it is kept aside for the sysop, logged once, and a fresh list
+// starts with this caller's score.
+TEST(TopTenDamaged, KeptAsideLoggedOnceAndBegunAfreshWithTheCallersScore) {
   struct Case {
     const char* name;
-    std::string list;
-    int error;
+    std::string list;  // empty: `plant` puts something else there
+    void (*plant)(DoorHarness&);
   };
   const Case cases[] = {
-      // 10 bytes or more but fewer than eleven lines: Input Past End.
-      {"a list that ends early", "ZELKVON.BLT\r\n500,ANN\r\n", 62},
-      // The plain bulletin cannot be created: Path not found.
-      {"a bulletin in a missing directory", ListOf({"500,ANN"}, "NODIR/X.BLT"), 76},
+      {"shorter than 10 bytes", "ZELKVON\r\n", nullptr},
+      {"ends early", "ZELKVON.BLT\r\n500,ANN\r\n", nullptr},
+      {"an empty line 1", ListOf({"500,ANN"}, ""), nullptr},
+      {"line 1 in a missing directory", ListOf({"500,ANN"}, "NODIR/X.BLT"), nullptr},
+      {"line 1 a directory", ListOf({"500,ANN"}, "ADIR"),
+       [](DoorHarness& h) { mkdir(h.Path("ADIR").c_str(), 0755); }},
+      {"a directory at the list's name", "",
+       [](DoorHarness& h) { mkdir(h.Path("ZELKVON.BUL").c_str(), 0755); }},
+      {"a FIFO at the list's name", "",
+       [](DoorHarness& h) { mkfifo(h.Path("ZELKVON.BUL").c_str(), 0666); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DoorHarness h;
     ErrorTrap(OnError);
-    h.WriteFile("ZELKVON.BUL", c.list);
-    h.WriteFile("ZELKVON.BLT", "old plain");
-    EXPECT_TRUE(Submit(h, "JOHN SMITH", 900));
-    EXPECT_EQ(h.ReadFile("ZELKVON.BUL"), c.list);
-    EXPECT_EQ(h.ReadFile("ZELKVON.BLT"), "old plain");
-    EXPECT_NE(h.ReadFile("JAMBIK.ERR").find("ERROR #  " + std::to_string(c.error) + " "),
-              std::string::npos);
-    // Nothing half-written is left beside the old files.
-    EXPECT_EQ(DirectoryNames(h), (std::vector<std::string>{"JAMBIK.ERR", "ZELKVON.BLT",
-                                                           "ZELKVON.BUL", "ZELKVON.LCK"}));
+    if (c.plant) c.plant(h);
+    if (!c.list.empty()) h.WriteFile("ZELKVON.BUL", c.list);
+    ASSERT_FALSE(Submit(h, "JOHN SMITH", 900)) << h.ReadFile("JAMBIK.ERR");
+    EXPECT_EQ(h.ReadFile("ZELKVON.BUL"), WrittenList({" 900 ,JOHN SMITH"}));
+    EXPECT_NE(h.ReadFile("ZELKVON.BLT").find(" 1. JOHN SMITH"), std::string::npos);
+    EXPECT_TRUE(h.Exists("ZELKVON.BUL.BAD"));
+    if (!c.list.empty()) {
+      EXPECT_EQ(h.ReadFile("ZELKVON.BUL.BAD"), c.list);
+    }
+    const std::string log = h.ReadFile("JAMBIK.ERR");
+    EXPECT_NE(log.find("kept as"), std::string::npos) << log;
 
-    // The lock went with the failed call: the next one gets it at once.
-    h.WriteFile("ZELKVON.BUL", ListOf({"500,ANN"}));
+    // Repaired: the next caller goes in and nothing more is logged.
+    ASSERT_FALSE(Submit(h, "ANN", 700));
+    EXPECT_EQ(h.ReadFile("ZELKVON.BUL"), WrittenList({" 900 ,JOHN SMITH", " 700 ,ANN"}));
+    EXPECT_EQ(h.ReadFile("JAMBIK.ERR"), log);
+    EXPECT_FALSE(h.Exists("ZELKVON.BUL.BAD2"));
+  }
+}
+
+// The sysop's reset empties the list: a good one keeps the bulletin its line
+// 1 names, a damaged one is kept aside as a call would keep it.
+TEST(TopTenDamaged, TheSysopsResetKeepsADamagedListAsideAndAGoodOnesBulletin) {
+  struct Case {
+    const char* name;
+    std::string list;
+    const char* bulletin;  // the list's line 1 after the reset
+    bool keptAside;
+  };
+  const Case cases[] = {
+      {"a good list naming its own bulletin", ListOf({"500,ANN"}, "TOPTEN.BLT"), "TOPTEN.BLT",
+       false},
+      {"a list that ends early", "ZELKVON.BLT\r\n500,ANN\r\n", "ZELKVON.BLT", true},
+      {"under ten bytes", "ZELKVON\r\n", "ZELKVON.BLT", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorHarness h;
     ErrorTrap(OnError);
-    ASSERT_FALSE(Submit(h, "JOHN SMITH", 900));
-    EXPECT_EQ(h.ReadFile("ZELKVON.BUL"), WrittenList({" 900 ,JOHN SMITH", " 500 ,ANN"}));
+    Identity("");
+    h.WriteFile("ZELKVON.BUL", c.list);
+    ASSERT_FALSE(h.Run(ResetTopTen)) << h.ReadFile("JAMBIK.ERR");
+    const std::vector<std::string> list = CrLfLines(h.ReadFile("ZELKVON.BUL"));
+    ASSERT_EQ(list.size(), 11u);
+    EXPECT_EQ(list[0], c.bulletin);
+    for (size_t i = 1; i < list.size(); ++i) EXPECT_EQ(list[i], " 0 ,NO NAME");
+    EXPECT_EQ(Occurrences(h.ReadFile(c.bulletin), "NO NAME"), 10u);
+    EXPECT_EQ(h.Exists("ZELKVON.BUL.BAD"), c.keptAside);
+    if (c.keptAside) {
+      EXPECT_EQ(h.ReadFile("ZELKVON.BUL.BAD"), c.list);
+    }
+  }
+}
+
+// A second damaged list never takes the place of the first one kept.
+TEST(TopTenDamaged, EachDamagedListIsKeptUnderANameOfItsOwn) {
+  DoorHarness h;
+  ErrorTrap(OnError);
+  h.WriteFile("ZELKVON.BUL", "FIRST\r\n");
+  ASSERT_FALSE(Submit(h, "A", 10));
+  h.WriteFile("ZELKVON.BUL", "SECOND\r\n");
+  ASSERT_FALSE(Submit(h, "B", 20));
+  EXPECT_EQ(h.ReadFile("ZELKVON.BUL.BAD"), "FIRST\r\n");
+  EXPECT_EQ(h.ReadFile("ZELKVON.BUL.BAD2"), "SECOND\r\n");
+  EXPECT_EQ(Occurrences(h.ReadFile("JAMBIK.ERR"), "kept as"), 2u);
+}
+
+// A caller's name can carry escape sequences (a window title, the
+// clipboard, a device control string, a screen clear): neither bulletin may
+// pass them on to the next caller who views it.
+TEST(TopTenBulletins, ControlBytesInANameReachNoBulletin) {
+  const std::string names[] = {
+      "EVIL\x1b]0;owned\x07",      // OSC 0, the window title
+      "EVIL\x1b]52;c;aGk=\x1b\\",  // OSC 52, the clipboard
+      "EVIL\x1bP1$qm\x1b\\",       // DCS
+      "EVIL\x1b[2J\x9b"
+      "2J\x7f\x01",  // a clear, the C1 CSI, DEL and a control byte
+  };
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    DoorHarness h;
+    ASSERT_FALSE(Submit(h, name, 500));
+    const std::string plain = h.ReadFile("ZELKVON.BLT");
+    const std::string colour = h.ReadFile("ZELKVONG.BLT");
+    EXPECT_EQ(plain.find('\x1b'), std::string::npos) << plain;
+    EXPECT_EQ(plain.find('\x07'), std::string::npos);
+    // The colour bulletin's own sequences are all the door's: a colour and
+    // a cursor move, nothing else.
+    std::string rest = colour;
+    for (const std::string own :
+         {"\x1b[1;37;40m", "\x1b[1;32;40m", "\x1b[1;33;40m", "\x1b[1;31;40m", "\x1b[1;36;40m"}) {
+      for (size_t at; (at = rest.find(own)) != std::string::npos;) rest.erase(at, own.size());
+    }
+    for (size_t at; (at = rest.find("\x1b[")) != std::string::npos;) {
+      const size_t end = rest.find('C', at);
+      ASSERT_NE(end, std::string::npos) << rest;
+      EXPECT_EQ(rest.substr(at + 2, end - at - 2).find_first_not_of("0123456789"),
+                std::string::npos)
+          << rest;
+      rest.erase(at, end - at + 1);
+    }
+    EXPECT_EQ(rest.find('\x1b'), std::string::npos) << rest;
+    for (const char c : rest) {
+      const auto byte = static_cast<unsigned char>(c);
+      EXPECT_TRUE(byte >= 32 || c == '\r' || c == '\n') << int{byte};
+      EXPECT_NE(byte, 127);
+    }
+    // Stored with blanks in their place, so the entry stays the caller's.
+    EXPECT_NE(h.ReadFile("ZELKVON.BUL").find(" 500 ,EVIL "), std::string::npos);
+  }
+}
+
+// Another door holds the list's lock: the wait for it is bounded, and a
+// hang-up during it ends the door through its carrier-lost path at once.
+TEST(TopTenLock, TheWaitForAnotherDoorIsBounded) {
+  struct Case {
+    const char* name;
+    bool hangUp;
+  };
+  for (const Case& c : {Case{"held for good", false}, Case{"the line hangs up", true}}) {
+    SCOPED_TRACE(c.name);
+    DoorHarness h;
+    h.PrepareCaller(true);
+    ASSERT_FALSE(h.Run(DoorInit));
+    door.idleTimeoutSeconds = 3000;
+    const int held = open(h.Path("ZELKVON.LCK").c_str(), O_RDWR | O_CREAT, 0660);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(fcntl(held, F_OFD_SETLK, &lock), 0);
+    if (c.hangUp) h.port.carrier = false;
+    const double start = h.clock.Monotonic();
+    ErrorTrap(OnError);
+    EXPECT_TRUE(Submit(h, "JOHN SMITH", 900));
+    const double waited = h.clock.Monotonic() - start;
+    close(held);
+    EXPECT_FALSE(h.Exists("ZELKVON.BUL"));
+    if (c.hangUp) {
+      EXPECT_LT(waited, 1);
+      EXPECT_NE(h.ScreenDump().find("Carrier lost"), std::string::npos) << h.ScreenDump();
+      EXPECT_FALSE(h.Exists("JAMBIK.ERR"));
+      EXPECT_EQ(CrLfLines(h.ReadFile("DOOR.SYS")).size(), 52u) << "the drop file went back";
+    } else {
+      // 30 seconds for the lock, then the error report's 2-second pause.
+      EXPECT_GE(waited, 30);
+      EXPECT_LE(waited, 32);
+      EXPECT_NE(h.ReadFile("JAMBIK.ERR").find("ERROR #  70 "), std::string::npos);
+    }
   }
 }
 
@@ -318,6 +520,10 @@ TEST(TopTenNodes, CallersFinishingAtOnceAreAllCounted) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
       close(gate[1]);
+      // The nodes wait for each other's lock in real time.
+      static WallStillRealWait realClock;
+      static RealSleeper sleeper;
+      InstallHost({&realClock, &h.port, &h.console, &h.shell, &sleeper});
       char go;
       // Every node starts when the gate closes.
       if (read(gate[0], &go, 1) != 0) _exit(3);
@@ -423,12 +629,13 @@ TEST_F(ViewTopTenTest, PlainBulletinInItsColours) {
             (std::vector<int>{15, 10, 14, 12, 11, 11, 11, 11, 11, 11, 11, 11, 11, 14, -1}));
 }
 
-TEST_F(ViewTopTenTest, DamagedListIsDeletedAndSaidToBeMissing) {
+TEST_F(ViewTopTenTest, DamagedListIsKeptAsideAndSaidToBeMissing) {
   h.WriteFile("ZELKVON.BUL", "ZELKVON\r\n");
   std::string message;
   h.Caller("y").Then([&] { message = h.screen().RowText(14); }).Caller("\r");
   ASSERT_FALSE(View());
   EXPECT_FALSE(h.Exists("ZELKVON.BUL"));
+  EXPECT_EQ(h.ReadFile("ZELKVON.BUL.BAD"), "ZELKVON\r\n");
   // The prompt on row 11, its line end, two more, then centred at column 21.
   EXPECT_EQ(message, Blanks(20) + "Sorry, couldn't find the Top Ten List!");
   EXPECT_NE(h.port.sent.find("Sorry, couldn't find the Top Ten List!\a\r\n"), std::string::npos);

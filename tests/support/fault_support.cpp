@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -173,4 +174,15 @@ std::string DoorScreens::SysopDump() const {
 void DoorScreens::Feed() {
   sysop_.Feed(run_.sysopReceived().substr(fed_));
   fed_ = run_.sysopReceived().size();
+}
+
+bool SomeoneWaitsForLock(const std::string& lockFile) {
+  struct stat st {};
+  if (stat(lockFile.c_str(), &st) != 0) return false;
+  std::ifstream locks("/proc/locks");
+  const std::string inode = ":" + std::to_string(st.st_ino) + " ";
+  for (std::string line; std::getline(locks, line);) {
+    if (line.find("->") != std::string::npos && line.find(inode) != std::string::npos) return true;
+  }
+  return false;
 }

@@ -36,6 +36,10 @@ class SlaveSide {
   int fd_ = -1;
 };
 
+// True once some process waits in the kernel for a lock on `lockFile` (the
+// kernel's table of locks shows waiters with "->").
+bool SomeoneWaitsForLock(const std::string& lockFile);
+
 // Processes still running (zombies have ended) whose parent or process group
 // is `pid`.
 std::vector<pid_t> ProcessesOf(pid_t pid);

@@ -10,6 +10,7 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
@@ -265,6 +266,19 @@ void PtyDoor::HangUp() {
 
 void PtyDoor::Kill(int signal) {
   if (!exited_) kill(pid_, signal);
+}
+
+int PtyDoor::WaitExitUnread(double timeoutSeconds) {
+  if (!exited_) {
+    const int fd = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+    if (fd < 0) return -1;
+    pollfd p{fd, POLLIN, 0};
+    const int ready = poll(&p, 1, static_cast<int>(timeoutSeconds * 1000));
+    close(fd);
+    if (ready <= 0 || waitpid(pid_, &status_, 0) != pid_) return -1;
+    exited_ = true;
+  }
+  return WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_);
 }
 
 int PtyDoor::WaitExit(double timeoutSeconds) {

@@ -78,6 +78,9 @@ class PtyDoor {
   void Kill(int signal);
   // The exit status once the door ended within the timeout, else -1.
   int WaitExit(double timeoutSeconds = 10);
+  // The same without reading the lines meanwhile, as a caller who has
+  // stopped reading.
+  int WaitExitUnread(double timeoutSeconds);
   pid_t pid() const { return pid_; }
 
  private:

@@ -13,17 +13,21 @@ void FakeClock::Set(int year, int month, int day, int hour, int minute, double s
   const sys_days date =
       year_month_day{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
                      std::chrono::day{static_cast<unsigned>(day)}};
-  micros_ = (static_cast<int64_t>(date.time_since_epoch().count()) * 86400 + hour * 3600 +
-             minute * 60) * 1000000 +
-            std::llround(second * 1e6);
+  micros_ =
+      (static_cast<int64_t>(date.time_since_epoch().count()) * 86400 + hour * 3600 + minute * 60) *
+          1000000 +
+      std::llround(second * 1e6);
+  wallStep_ = 0;
 }
 
 LocalTime FakeClock::Now() {
   using namespace std::chrono;
+  if (readingsToStep_ > 0 && --readingsToStep_ == 0) wallStep_ += pendingStep_;
+  const int64_t wall = micros_ + wallStep_;
   constexpr int64_t kDay = 86400LL * 1000000;
-  const int64_t days = micros_ / kDay - (micros_ % kDay < 0 ? 1 : 0);
+  const int64_t days = wall / kDay - (wall % kDay < 0 ? 1 : 0);
   const year_month_day date{sys_days{std::chrono::days{static_cast<long>(days)}}};
-  const int64_t inDay = micros_ - days * kDay;
+  const int64_t inDay = wall - days * kDay;
   const int whole = static_cast<int>(inDay / 1000000);
   LocalTime t;
   t.year = static_cast<int>(date.year());

@@ -19,11 +19,23 @@ class FakeClock : public Clock {
   void Set(int year, int month, int day, int hour, int minute, double second);
   // Time moves in whole microseconds, so many small steps add up exactly.
   void Advance(double seconds) { micros_ += std::llround(seconds * 1e6); }
+  // The wall clock is set forward (or back) by `seconds`; the monotonic
+  // clock goes on as it was, as on a real machine.
+  void StepWall(double seconds) { wallStep_ += std::llround(seconds * 1e6); }
+  // The same step, taken just before the door's `reading`-th look at the
+  // wall clock from now: between two readings the door makes together.
+  void StepWallAtReading(int reading, double seconds) {
+    readingsToStep_ = reading;
+    pendingStep_ = std::llround(seconds * 1e6);
+  }
   LocalTime Now() override;
   double Monotonic() override { return static_cast<double>(micros_) / 1e6; }
 
  private:
   int64_t micros_ = 0;  // since 1970-01-01 00:00, local time
+  int64_t wallStep_ = 0;
+  int readingsToStep_ = 0;
+  int64_t pendingStep_ = 0;
 };
 
 class FakePort : public SerialPort {
@@ -37,6 +49,7 @@ class FakePort : public SerialPort {
   bool Write(std::string_view bytes) override;
   HandleKind DescribeHandle(int fd) override;
   void UseHandle(int, int fd) override { usedHandle = fd; }
+  void GiveUpWritesWhen(bool (*check)()) override { timeUp = check; }
   bool IsSocket() override { return socket; }
 
   // The caller types these bytes.
@@ -47,6 +60,7 @@ class FakePort : public SerialPort {
   std::deque<unsigned char> rx;
   bool carrier = true;
   bool failOpen = false;
+  bool (*timeUp)() = nullptr;      // what a write waiting on the line asks
   bool answerCursorQuery = false;  // reply to ESC[6n as an ANSI terminal would
   // The answering terminal counts a UTF-8 character as one column, not
   // each of its bytes; `column` is where its cursor is.
