@@ -22,12 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-double Now() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
-
 std::string ReadText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
@@ -156,7 +150,7 @@ struct Caller {
 
 LoadResult RunLoad(const LoadOptions& options) {
   LoadResult result;
-  const double start = Now();
+  const double start = SteadySeconds();
   char templ[] = "/tmp/zelkvon-load-XXXXXX";
   const fs::path dir = mkdtemp(templ);
   std::mt19937 random(options.seed);
@@ -195,20 +189,20 @@ LoadResult RunLoad(const LoadOptions& options) {
   };
 
   // All at the menu: their CPU together while they wait.
-  while (Now() - start < options.limitSeconds &&
+  while (SteadySeconds() - start < options.limitSeconds &&
          std::any_of(callers.begin(), callers.end(),
                      [](const Caller& c) { return c.state != Caller::State::kAtMenu; })) {
     pump(0.05);
   }
-  if (Now() - start >= options.limitSeconds)
+  if (SteadySeconds() - start >= options.limitSeconds)
     result.problems.push_back("not every door reached its menu");
   double cpuBefore = 0;
   for (Caller& c : callers) cpuBefore += CpuSeconds(c.door->pid());
-  const double idleStart = Now();
-  while (Now() - idleStart < options.idleMeasureSeconds) pump(0.2);
+  const double idleStart = SteadySeconds();
+  while (SteadySeconds() - idleStart < options.idleMeasureSeconds) pump(0.2);
   double cpuAfter = 0;
   for (Caller& c : callers) cpuAfter += CpuSeconds(c.door->pid());
-  result.menuCpuPercent = (cpuAfter - cpuBefore) / (Now() - idleStart) * 100;
+  result.menuCpuPercent = (cpuAfter - cpuBefore) / (SteadySeconds() - idleStart) * 100;
 
   for (Caller& c : callers) c.holding = false;
   double quitAt = 0;
@@ -216,27 +210,28 @@ LoadResult RunLoad(const LoadOptions& options) {
     const auto readyToQuit = [](const Caller& c) {
       return c.state == Caller::State::kAtMenu && c.handsToPlay == 0 && c.holding;
     };
-    while (Now() - start < options.limitSeconds &&
+    while (SteadySeconds() - start < options.limitSeconds &&
            !std::all_of(callers.begin(), callers.end(), readyToQuit)) {
       pump(0.05);
     }
-    quitAt = Now();
+    quitAt = SteadySeconds();
     for (Caller& c : callers) c.holding = false;
   }
-  while (Now() - start < options.limitSeconds &&
+  while (SteadySeconds() - start < options.limitSeconds &&
          std::any_of(callers.begin(), callers.end(),
                      [](const Caller& c) { return c.state != Caller::State::kDone; })) {
     pump(0.05);
   }
   for (Caller& c : callers) {
-    c.exitStatus = c.door->WaitExit(std::max(1.0, options.limitSeconds - (Now() - start)));
+    c.exitStatus =
+        c.door->WaitExit(std::max(1.0, options.limitSeconds - (SteadySeconds() - start)));
     if (c.exitStatus != 0) {
       result.problems.push_back(c.name + " ended with " + std::to_string(c.exitStatus) +
                                 " in state " + std::to_string(static_cast<int>(c.state)));
     }
     (c.hangUp ? result.hungUp : result.quit) += 1;
   }
-  if (options.quitTogether) result.quitSeconds = Now() - quitAt;
+  if (options.quitTogether) result.quitSeconds = SteadySeconds() - quitAt;
 
   // Every drop file came back whole, for its own caller.
   for (const Caller& c : callers) {
@@ -287,6 +282,6 @@ LoadResult RunLoad(const LoadOptions& options) {
   }
   callers.clear();  // no door process is left behind
   fs::remove_all(dir);
-  result.seconds = Now() - start;
+  result.seconds = SteadySeconds() - start;
   return result;
 }

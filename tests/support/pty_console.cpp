@@ -14,14 +14,6 @@
 
 #include "tests/support/pty_door.h"
 
-namespace {
-double Now() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
-}  // namespace
-
 PtyConsole::PtyConsole(const std::string& dir, const std::vector<std::string>& arguments, int rows,
                        int cols, uid_t runAs)
     : screen(rows, cols) {
@@ -35,15 +27,7 @@ PtyConsole::PtyConsole(const std::string& dir, const std::vector<std::string>& a
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
-    // Its own session with the pty as controlling terminal, so a resize
-    // reaches it as SIGWINCH.
-    setsid();
-    const int fd = open(slave.c_str(), O_RDWR);
-    if (fd < 0) _exit(126);
-    ioctl(fd, TIOCSCTTY, 0);
-    dup2(fd, 0);
-    dup2(fd, 1);
-    dup2(fd, 2);
+    TakeTerminal(slave);
     if (chdir(dir.c_str()) != 0) _exit(125);
     if (runAs != 0 && geteuid() == 0) {
       if (setgroups(0, nullptr) != 0 || setgid(runAs) != 0 || setuid(runAs) != 0) _exit(123);
@@ -90,9 +74,9 @@ void PtyConsole::Pump(double timeoutSeconds) {
 }
 
 bool PtyConsole::Until(const std::function<bool()>& shown, double timeoutSeconds) {
-  const double end = Now() + timeoutSeconds;
+  const double end = SteadySeconds() + timeoutSeconds;
   while (!shown()) {
-    const double left = end - Now();
+    const double left = end - SteadySeconds();
     if (left <= 0) return false;
     Pump(std::min(left, 0.2));
   }
@@ -100,13 +84,13 @@ bool PtyConsole::Until(const std::function<bool()>& shown, double timeoutSeconds
 }
 
 int PtyConsole::WaitExit(double timeoutSeconds) {
-  const double end = Now() + timeoutSeconds;
+  const double end = SteadySeconds() + timeoutSeconds;
   while (!exited_) {
     if (waitpid(pid_, &status_, WNOHANG) == pid_) {
       exited_ = true;
       break;
     }
-    if (Now() > end) return -1;
+    if (SteadySeconds() > end) return -1;
     Pump(0.05);
   }
   Pump(0);

@@ -23,12 +23,6 @@ extern char** environ;
 
 namespace {
 
-double Now() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
-
 void WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = write(fd, bytes.data(), bytes.size());
@@ -72,13 +66,7 @@ pid_t StartTelnet(int port, int& master) {
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
-    setsid();
-    const int fd = open(slave.c_str(), O_RDWR);
-    if (fd < 0) _exit(126);
-    ioctl(fd, TIOCSCTTY, 0);
-    dup2(fd, 0);
-    dup2(fd, 1);
-    dup2(fd, 2);
+    TakeTerminal(slave);
     const std::string portText = std::to_string(port);
     execlp("telnet", "telnet", "127.0.0.1", portText.c_str(), static_cast<char*>(nullptr));
     _exit(127);
@@ -100,6 +88,22 @@ int OpenPtyMaster(std::string& slavePath, int rows, int cols) {
   size.ws_col = static_cast<unsigned short>(cols);
   ioctl(master, TIOCSWINSZ, &size);
   return master;
+}
+
+void TakeTerminal(const std::string& slavePath) {
+  setsid();
+  const int fd = open(slavePath.c_str(), O_RDWR);
+  if (fd < 0) _exit(126);
+  ioctl(fd, TIOCSCTTY, 0);
+  dup2(fd, 0);
+  dup2(fd, 1);
+  dup2(fd, 2);
+}
+
+double SteadySeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
 std::string DoorBinary() { return ZELKVON_BIN; }
@@ -240,9 +244,9 @@ void PtyDoor::ResizeSysop(int rows, int cols) {
 }
 
 bool PtyDoor::WaitUntil(const std::function<bool()>& ready, double timeoutSeconds) {
-  const double end = Now() + timeoutSeconds;
+  const double end = SteadySeconds() + timeoutSeconds;
   while (!ready()) {
-    const double left = end - Now();
+    const double left = end - SteadySeconds();
     if (left <= 0) return false;
     Pump(std::min(left, 0.2));
   }
@@ -282,13 +286,13 @@ int PtyDoor::WaitExitUnread(double timeoutSeconds) {
 }
 
 int PtyDoor::WaitExit(double timeoutSeconds) {
-  const double end = Now() + timeoutSeconds;
+  const double end = SteadySeconds() + timeoutSeconds;
   while (!exited_) {
     if (waitpid(pid_, &status_, WNOHANG) == pid_) {
       exited_ = true;
       break;
     }
-    if (Now() > end) return -1;
+    if (SteadySeconds() > end) return -1;
     Pump(0.05);  // keep the lines drained so the door never blocks on output
   }
   return WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_);

@@ -102,3 +102,9 @@ class PtyDoor {
 std::string DoorBinary();
 // A pseudo-terminal master of `rows` x `cols`; `slavePath` names its other end.
 int OpenPtyMaster(std::string& slavePath, int rows = 25, int cols = 80);
+// In a child just forked: a session of its own with `slavePath` as its
+// controlling terminal and its standard input, output and error (so a
+// resize reaches it as SIGWINCH); exits 126 when the terminal cannot open.
+void TakeTerminal(const std::string& slavePath);
+// Seconds on the monotonic clock, for the harness's own time-outs.
+double SteadySeconds();

@@ -15,16 +15,6 @@
 
 extern char** environ;
 
-namespace {
-
-double Now() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
-
-}  // namespace
-
 CommandRun RunCommand(const Invocation& invocation) {
   int out[2];
   int err[2];
@@ -62,11 +52,11 @@ CommandRun RunCommand(const Invocation& invocation) {
   close(err[1]);
 
   CommandRun run;
-  const double end = Now() + invocation.timeoutSeconds;
+  const double end = SteadySeconds() + invocation.timeoutSeconds;
   pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
   int open = 2;
   while (open > 0) {
-    const double left = end - Now();
+    const double left = end - SteadySeconds();
     if (left <= 0) break;
     if (poll(fds, 2, static_cast<int>(left * 1000) + 1) < 0 && errno != EINTR) break;
     for (pollfd& p : fds) {
