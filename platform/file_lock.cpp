@@ -6,6 +6,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -74,8 +75,9 @@ volatile sig_atomic_t alarmRang = 0;
 void OnAlarm(int) { alarmRang = 1; }
 }  // namespace
 
-bool FileLock::WaitUpTo(unsigned seconds) {
+bool FileLock::WaitUpTo(double seconds) {
   if (fd_ < 0 || held_) return held_;
+  if (seconds <= 0) return TryAgain();
   // The alarm breaks the kernel's wait: no SA_RESTART.
   struct sigaction ring {};
   struct sigaction before {};
@@ -83,12 +85,16 @@ bool FileLock::WaitUpTo(unsigned seconds) {
   sigemptyset(&ring.sa_mask);
   sigaction(SIGALRM, &ring, &before);
   alarmRang = 0;
-  // It rings again each second after the deadline, so one that rang just
-  // before the wait began still ends it.
+  // It rings again after the deadline (each second at the most), so one
+  // that rang just before the wait began still ends it.
+  const auto microseconds = [](double s) {
+    const long long us = std::max(1LL, static_cast<long long>(s * 1e6));
+    return timeval{static_cast<time_t>(us / 1000000), static_cast<suseconds_t>(us % 1000000)};
+  };
   itimerval timer{};
   itimerval earlier{};
-  timer.it_value.tv_sec = seconds;
-  timer.it_interval.tv_sec = 1;
+  timer.it_value = microseconds(seconds);
+  timer.it_interval = microseconds(std::min(seconds, 1.0));
   setitimer(ITIMER_REAL, &timer, &earlier);
   struct flock lock {};
   lock.l_type = F_WRLCK;

@@ -25,9 +25,8 @@ class FileLock {
   bool Held() const { return held_; }
   bool TryAgain();
   // Waits in the kernel until the lock is held or `seconds` have passed
-  // (false), for a process that has nothing else to serve meanwhile (the
-  // sysop's commands); SIGALRM is this wait's own until it returns.
-  bool WaitUpTo(unsigned seconds);
+  // (false); SIGALRM is this wait's own until it returns.
+  bool WaitUpTo(double seconds);
   void Close();
 
  private:

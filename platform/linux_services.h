@@ -158,6 +158,7 @@ class LinuxWaiter : public Waiter {
       : clock_(clock), console_(console), port_(port) {}
   void WaitForInput(double seconds) override;
   void Sleep(double seconds) override;
+  bool SleepOnLock(FileLock& lock, double seconds) override;
   // How long one poll of WaitForInput(seconds) may block.
   double PollSeconds(double seconds) const;
 

@@ -42,6 +42,13 @@ void LinuxWaiter::WaitForInput(double seconds) {
   if (fds[0].revents) DrainSignalFd();
 }
 
+// In the kernel's queue for the lock, so it changes hands the moment it is
+// let go: doors quitting together are not held up by a retry interval.
+bool LinuxWaiter::SleepOnLock(FileLock& lock, double seconds) {
+  port_.Unpolled();
+  return lock.WaitUpTo(seconds);
+}
+
 void LinuxWaiter::Sleep(double seconds) {
   port_.Unpolled();
   const double end = clock_.Monotonic() + seconds;

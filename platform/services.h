@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_lock.h"
 #include "term/keys.h"
 #include "term/screen.h"
 
@@ -90,4 +91,11 @@ class Waiter {
   virtual void WaitForInput(double seconds) = 0;
   // Blocks `seconds`; only a hang-up signal ends it early.
   virtual void Sleep(double seconds) = 0;
+  // Blocks at most `seconds` for `lock`, which another process holds;
+  // true once it is held here. A waiter that cannot wait in the kernel
+  // sleeps and tries once more.
+  virtual bool SleepOnLock(FileLock& lock, double seconds) {
+    Sleep(seconds);
+    return lock.TryAgain();
+  }
 };

@@ -11,16 +11,16 @@
 #include "runtime/port.h"
 
 namespace {
-// A lock is held for a few milliseconds by a door that is well; look again
-// this often (the sleep costs nothing, and only while another door holds it).
-constexpr double kRetrySeconds = 0.1;
+// The door waits for the lock in the kernel, which hands it over the moment
+// it is let go; it looks up this often to serve its events.
+constexpr double kServeEverySeconds = 0.1;
 }  // namespace
 
 void WaitForLock(FileLock& lock) {
   if (lock.Held()) return;
   RefreshConsole();
   const double deadline = MonotonicSeconds() + kLockWaitSeconds;
-  while (!lock.TryAgain()) {
+  while (!lock.Held()) {
     if (PortCarrierLost() == 1) RaiseCarrierLost();
     EventPoint();
     const double left = deadline - MonotonicSeconds();
@@ -29,12 +29,12 @@ void WaitForLock(FileLock& lock) {
       lock.Close();
       RaiseError(kPermissionDenied);
     }
-    CurrentHost().waiter->Sleep(std::min(kRetrySeconds, left));
+    CurrentHost().waiter->SleepOnLock(lock, std::min(kServeEverySeconds, left));
   }
 }
 
 void WaitForLockAlone(FileLock& lock) {
-  if (lock.WaitUpTo(static_cast<unsigned>(kLockWaitSeconds))) return;
+  if (lock.WaitUpTo(kLockWaitSeconds)) return;
   lock.Close();
   RaiseError(kPermissionDenied);
 }

@@ -7,11 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
 #include <string>
 #include <thread>
 
 #include "platform/errors.h"
+#include "platform/linux_services.h"
 #include "tests/support/door_harness.h"
 #include "tests/support/fault_support.h"
 
@@ -126,4 +128,31 @@ TEST(FileLock, AWaitInTheKernelEndsAtTheReleaseOrAtItsBound) {
   EXPECT_TRUE(mine.WaitUpTo(60));
   release.join();
   EXPECT_EQ(TakenForAnotherProcess(path), 1);
+}
+
+// A door waiting for the list between its looks at its events waits in the
+// kernel's queue too, so the lock passes to it the moment it is let go
+// (doors that quit together are not spaced out by a retry interval).
+TEST(FileLock, TheDoorsWaitBetweenItsEventsIsInTheKernelsQueue) {
+  DoorHarness h;
+  const std::string path = h.Path("ZELKVON.LCK");
+  LinuxClock clock;
+  LinuxConsole console(false);
+  LinuxSerialPort port;
+  LinuxWaiter waiter(clock, console, port);
+  FileLock other("ZELKVON.LCK");
+  FileLock mine("ZELKVON.LCK");
+  EXPECT_FALSE(waiter.SleepOnLock(mine, 0.2)) << "the other door never let go";
+  std::atomic<bool> queued{false};
+  std::thread release([&] {
+    const double end = clock.Monotonic() + 10;
+    while (!SomeoneWaitsForLock(path) && clock.Monotonic() < end) std::this_thread::yield();
+    queued = SomeoneWaitsForLock(path);
+    other.Close();
+  });
+  bool held = false;
+  for (int look = 0; look < 200 && !held; ++look) held = waiter.SleepOnLock(mine, 0.1);
+  release.join();
+  EXPECT_TRUE(queued) << "the waiter was never in the kernel's queue";
+  EXPECT_TRUE(held);
 }
