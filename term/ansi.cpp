@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "term/pc_colors.h"
+
 namespace {
 
 constexpr uint8_t kEsc = 0x1B;
@@ -9,8 +11,6 @@ constexpr uint8_t kCan = 0x18;
 constexpr uint8_t kSub = 0x1A;
 // No real display file needs more; a longer sequence is skipped whole.
 constexpr size_t kMaxParams = 32;
-// ANSI colour order (red 1, blue 4) to PC colour numbers (blue 1, red 4).
-constexpr int kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // The numbers of a CSI parameter string. An empty field is absent, so each
 // use picks its own default.
@@ -202,9 +202,9 @@ void AnsiPainter::Sgr() {
     } else if (n == 7 || n == 27) {
       reverse_ = n == 7;
     } else if (n >= 30 && n <= 37) {
-      fg_ = kAnsiToPc[n - 30];
+      fg_ = pc::PcOf(n - 30);
     } else if (n >= 40 && n <= 47) {
-      bg_ = kAnsiToPc[n - 40];
+      bg_ = pc::PcOf(n - 40);
     } else if (n == 39) {
       fg_ = 7;
     } else if (n == 49) {

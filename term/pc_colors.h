@@ -31,5 +31,7 @@ constexpr int AnsiOf(int colour) {
   constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   return kAnsi[colour & 7];
 }
+// The PC colour (0-7) of an ANSI colour number: the swap is its own inverse.
+constexpr int PcOf(int ansi) { return AnsiOf(ansi); }
 
 }  // namespace pc

@@ -2,12 +2,14 @@
 
 #include <array>
 
+#include "term/pc_colors.h"
+
 namespace {
 
 constexpr int kRows = Screen::kRows;
 constexpr int kCols = Screen::kCols;
-// PC colour numbers (blue 1, red 4) to ANSI colour order (red 1, blue 4).
-constexpr char kPcToAnsi[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
+// The digit of a PC colour's ANSI colour number.
+char AnsiDigit(int colour) { return static_cast<char>('0' + pc::AnsiOf(colour)); }
 constexpr uint8_t kBold = 0x08;
 constexpr uint8_t kBlink = 0x80;
 
@@ -43,8 +45,8 @@ std::string Sgr(const TermPen& pen, uint8_t attr) {
   std::string reset = "\x1b[0";
   if (bold) reset += ";1";
   if (blink) reset += ";5";
-  if (fg != 7) reset += {';', '3', kPcToAnsi[fg]};
-  if (bg != 0) reset += {';', '4', kPcToAnsi[bg]};
+  if (fg != 7) reset += {';', '3', AnsiDigit(fg)};
+  if (bg != 0) reset += {';', '4', AnsiDigit(bg)};
   reset += 'm';
   if (!pen.attrKnown) return reset;
   if (pen.attr == attr) return {};
@@ -56,8 +58,8 @@ std::string Sgr(const TermPen& pen, uint8_t attr) {
   };
   if (bold && !(pen.attr & kBold)) add("1");
   if (blink && !(pen.attr & kBlink)) add("5");
-  if (fg != (pen.attr & 7)) add(std::string{'3', kPcToAnsi[fg]});
-  if (bg != ((pen.attr >> 4) & 7)) add(std::string{'4', kPcToAnsi[bg]});
+  if (fg != (pen.attr & 7)) add(std::string{'3', AnsiDigit(fg)});
+  if (bg != ((pen.attr >> 4) & 7)) add(std::string{'4', AnsiDigit(bg)});
   return Shorter("\x1b[" + parts + "m", reset);
 }
 

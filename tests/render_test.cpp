@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "term/cp437.h"
+#include "tests/support/term_model.h"
 
 namespace {
 
@@ -69,32 +70,13 @@ struct Vt {
     if (final == 'H' && n.size() == 2 && n[0] >= 1 && n[0] <= 25 && n[1] >= 1 && n[1] <= 80) {
       row = n[0], col = n[1], ++cups;
     } else if (final == 'm' && n.size() >= 3 && n[0] == 0) {
-      attr = Sgr(n), ++sgrs;
+      attr = SgrAttribute(n, faults), ++sgrs;
     } else if (params == "?25" && (final == 'h' || final == 'l')) {
       visible = final == 'h';
     } else {
       Fault("unexpected CSI " + params + final);
     }
     return end + 1;
-  }
-
-  int Sgr(const std::vector<int>& n) {
-    constexpr int kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    int fg = -1, bg = -1, blink = 0;
-    for (size_t k = 1; k < n.size(); ++k) {
-      if (n[k] >= 30 && n[k] <= 37)
-        fg = kAnsiToPc[n[k] - 30];
-      else if (n[k] >= 90 && n[k] <= 97)
-        fg = 8 + kAnsiToPc[n[k] - 90];
-      else if (n[k] >= 40 && n[k] <= 47)
-        bg = kAnsiToPc[n[k] - 40];
-      else if (n[k] == 5)
-        blink = 0x80;
-      else
-        Fault("unexpected SGR " + std::to_string(n[k]));
-    }
-    if (fg < 0 || bg < 0) Fault("SGR without both colours");
-    return (fg & 15) | ((bg & 7) << 4) | blink;
   }
 
   size_t Glyph(std::string_view out, size_t i, int attr) {

@@ -3,6 +3,25 @@
 #include <cstdlib>
 
 #include "term/cp437.h"
+#include "term/pc_colors.h"
+
+int SgrAttribute(const std::vector<int>& n, std::vector<std::string>& faults) {
+  int fg = -1, bg = -1, blink = 0;
+  for (size_t k = 1; k < n.size(); ++k) {
+    if (n[k] >= 30 && n[k] <= 37)
+      fg = pc::PcOf(n[k] - 30);
+    else if (n[k] >= 90 && n[k] <= 97)
+      fg = 8 + pc::PcOf(n[k] - 90);
+    else if (n[k] >= 40 && n[k] <= 47)
+      bg = pc::PcOf(n[k] - 40);
+    else if (n[k] == 5)
+      blink = 0x80;
+    else
+      faults.push_back("unexpected SGR " + std::to_string(n[k]));
+  }
+  if (fg < 0 || bg < 0) faults.push_back("SGR without both colours");
+  return (fg & 15) | ((bg & 7) << 4) | blink;
+}
 
 TermModel::TermModel(int rows, int cols) : rows_(rows), cols_(cols) {
   cells_.assign(static_cast<size_t>(rows * cols), Cell{});
@@ -85,22 +104,7 @@ void TermModel::Csi(const std::string& params, char final) {
       attr_ = 0x07;
       return;
     }
-    constexpr int kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    int fg = -1, bg = -1, blink = 0;
-    for (size_t k = 1; k < n.size(); ++k) {
-      if (n[k] >= 30 && n[k] <= 37)
-        fg = kAnsiToPc[n[k] - 30];
-      else if (n[k] >= 90 && n[k] <= 97)
-        fg = 8 + kAnsiToPc[n[k] - 90];
-      else if (n[k] >= 40 && n[k] <= 47)
-        bg = kAnsiToPc[n[k] - 40];
-      else if (n[k] == 5)
-        blink = 0x80;
-      else
-        faults_.push_back("unexpected SGR " + params);
-    }
-    if (fg < 0 || bg < 0) faults_.push_back("SGR without both colours");
-    attr_ = (fg & 15) | ((bg & 7) << 4) | blink;
+    attr_ = SgrAttribute(n, faults_);
   } else if (final == 'J' && params == "2") {
     // Erased to the terminal's own blank.
     cells_.assign(cells_.size(), Cell{});

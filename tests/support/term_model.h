@@ -10,6 +10,10 @@
 
 #include "term/screen.h"
 
+// The PC attribute of a full SGR, "0;fg;bg" with an optional ";5" (the
+// numbers after the leading 0 in `n`); what does not fit goes to `faults`.
+int SgrAttribute(const std::vector<int>& n, std::vector<std::string>& faults);
+
 class TermModel {
  public:
   TermModel(int rows, int cols);
