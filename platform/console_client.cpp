@@ -19,6 +19,7 @@
 
 #include "platform/console_socket.h"
 #include "platform/console_wire.h"
+#include "platform/signals.h"
 #include "term/console_view.h"
 #include "term/cp437.h"
 
@@ -33,40 +34,6 @@ constexpr int kListMs = 3000;
 // Autowrap off, so the bottom-right cell never scrolls the terminal.
 constexpr const char* kStart = "\x1b[?7l\x1b[0m\x1b[2J";
 constexpr const char* kLeaveShell = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[2J\x1b[H";
-
-int signalPipe[2] = {-1, -1};
-volatile sig_atomic_t resized = 0;
-volatile sig_atomic_t stopped = 0;
-
-void Wake() {
-  const int saved = errno;
-  const char byte = 1;
-  [[maybe_unused]] const ssize_t n = write(signalPipe[1], &byte, 1);
-  errno = saved;
-}
-void OnResize(int) {
-  resized = 1;
-  Wake();
-}
-void OnStop(int) {
-  stopped = 1;
-  Wake();
-}
-void OnChild(int) { Wake(); }
-
-void Catch(int sig, void (*handler)(int)) {
-  struct sigaction sa {};
-  sa.sa_handler = handler;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;
-  sigaction(sig, &sa, nullptr);
-}
-
-void DrainSignals() {
-  char buf[64];
-  while (read(signalPipe[0], buf, sizeof buf) > 0) {
-  }
-}
 
 void WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -207,9 +174,9 @@ void RunShell(int sock, wire::Reader& reader, Terminal& terminal) {
         kill(-pid, SIGKILL);
         kill(pid, SIGKILL);
       }
-      pollfd fds[2] = {{signalPipe[0], POLLIN, 0}, {sock, POLLIN, 0}};
+      pollfd fds[2] = {{SignalFd(), POLLIN, 0}, {sock, POLLIN, 0}};
       poll(fds, ending || doorGone ? 1 : 2, ending ? 100 : -1);
-      DrainSignals();
+      DrainSignalFd();
       if (ending || doorGone || !(fds[1].revents & (POLLIN | POLLHUP))) continue;
       char bytes[4096];
       const ssize_t n = recv(sock, bytes, sizeof bytes, MSG_DONTWAIT);
@@ -256,12 +223,9 @@ int AttachConsole(const std::string& config) {
     return 1;
   }
 
-  if (pipe2(signalPipe, O_NONBLOCK | O_CLOEXEC) != 0) return 1;
-  Catch(SIGWINCH, OnResize);
-  Catch(SIGTERM, OnStop);
-  Catch(SIGHUP, OnStop);
-  Catch(SIGCHLD, OnChild);
-  signal(SIGPIPE, SIG_IGN);
+  // A resize, an ending shell, SIGHUP and SIGTERM wake the wait as in the door.
+  InstallSignalHandlers();
+  if (SignalFd() < 0) return 1;
 
   Terminal terminal;
   terminal.Enter();
@@ -301,12 +265,11 @@ int AttachConsole(const std::string& config) {
   };
   handleMessages();
   while (running) {
-    pollfd fds[3] = {{0, POLLIN, 0}, {sock, POLLIN, 0}, {signalPipe[0], POLLIN, 0}};
+    pollfd fds[3] = {{0, POLLIN, 0}, {sock, POLLIN, 0}, {SignalFd(), POLLIN, 0}};
     const int ready = poll(fds, 3, decoder.Pending() ? kEscapeWaitMs : -1);
-    DrainSignals();
-    if (stopped) break;
-    if (resized) {
-      resized = 0;
+    DrainSignalFd();
+    if (HangupSignalled()) break;
+    if (TakeResizeSignal()) {
       view.SetSize(terminal.Size());
       draw();
     }

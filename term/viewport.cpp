@@ -21,7 +21,7 @@ void Viewport::Map(const Screen& screen, TermSize size, Frame& frame) {
   // Terminal row r shows screen row source[r - 1].
   std::array<int, Screen::kRows> source{};
   const int statusShown = std::min(frame.rows, Screen::kRows - kTextRows);
-  const int textShown = frame.rows == Screen::kRows ? kTextRows : frame.rows - statusShown;
+  const int textShown = frame.rows - statusShown;
   const int cursor = screen.Row();
   if (cursor <= kTextRows && textShown > 0) {
     if (cursor < top_) top_ = cursor;
