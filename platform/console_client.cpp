@@ -19,6 +19,7 @@
 
 #include "platform/console_socket.h"
 #include "platform/console_wire.h"
+#include "platform/linux_services.h"
 #include "platform/signals.h"
 #include "term/console_view.h"
 #include "term/cp437.h"
@@ -139,23 +140,8 @@ class Terminal {
 void RunShell(int sock, wire::Reader& reader, Terminal& terminal) {
   terminal.Leave();
   WriteAll(1, kLeaveShell);
-  const char* shell = std::getenv("SHELL");
-  if (!shell || !*shell) shell = "/bin/sh";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    setpgid(0, 0);
-    signal(SIGTTOU, SIG_IGN);
-    tcsetpgrp(0, getpid());
-    for (const int sig : {SIGTTOU, SIGWINCH, SIGCHLD, SIGHUP, SIGTERM, SIGPIPE, SIGINT}) {
-      signal(sig, SIG_DFL);
-    }
-    execl(shell, shell, static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  const pid_t pid = StartShellInForeground();
   if (pid > 0) {
-    setpgid(pid, pid);
-    signal(SIGTTOU, SIG_IGN);
-    tcsetpgrp(0, pid);
     bool ending = false;
     bool doorGone = false;
     int waited = 0;
@@ -184,8 +170,7 @@ void RunShell(int sock, wire::Reader& reader, Terminal& terminal) {
       // A door that died leaves the sysop's shell to end as the sysop likes.
       if (n == 0) doorGone = true;
     }
-    tcsetpgrp(0, getpgrp());
-    signal(SIGTTOU, SIG_DFL);
+    GiveTerminalTo(getpgrp());
   }
   Send(sock, wire::Type::kShellDone);
   terminal.Enter();

@@ -142,6 +142,14 @@ class LinuxConsole : public Console {
   ConsoleServer* server_ = nullptr;
 };
 
+// The user's shell ($SHELL, else /bin/sh) in a process group of its own in
+// the foreground of the terminal on standard input, so all of it can be
+// ended at once; its pid, or -1.
+pid_t StartShellInForeground();
+// Hands the foreground of the terminal on standard input to a process
+// group; a background caller must not be stopped for asking.
+void GiveTerminalTo(pid_t group);
+
 class LinuxShell : public Shell {
  public:
   LinuxShell(LinuxConsole& console, LinuxSerialPort& port) : console_(console), port_(port) {}

@@ -17,14 +17,6 @@ bool Reaped(pid_t pid) {
   return waitpid(pid, &status, WNOHANG) == pid;
 }
 
-// Hands the terminal's foreground to a process group; a background caller
-// must not be stopped for asking.
-void GiveTerminalTo(pid_t group) {
-  signal(SIGTTOU, SIG_IGN);
-  tcsetpgrp(0, group);
-  signal(SIGTTOU, SIG_DFL);
-}
-
 // The caller hung up while the sysop was in the shell: end the shell and
 // everything it started, so the door can end the call and leave nothing.
 void EndShell(pid_t pid) {
@@ -84,31 +76,39 @@ void RunAtAttachedConsole(ConsoleServer& server, LinuxSerialPort& port) {
 
 }  // namespace
 
-void LinuxShell::Run() {
-  if (!console_.Attached()) {
-    if (ConsoleServer* server = console_.Server()) RunAtAttachedConsole(*server, port_);
-    return;
-  }
+void GiveTerminalTo(pid_t group) {
+  signal(SIGTTOU, SIG_IGN);
+  tcsetpgrp(0, group);
+  signal(SIGTTOU, SIG_DFL);
+}
+
+pid_t StartShellInForeground() {
   const char* shell = std::getenv("SHELL");
   if (!shell || !*shell) shell = "/bin/sh";
-  console_.Suspend();
   const pid_t pid = fork();
   if (pid == 0) {
-    // A process group of its own, in the terminal's foreground, so the
-    // door can end all of it if the caller hangs up.
     setpgid(0, 0);
     GiveTerminalTo(getpid());
-    signal(SIGPIPE, SIG_DFL);
-    signal(SIGXFSZ, SIG_DFL);
-    signal(SIGCHLD, SIG_DFL);
-    signal(SIGHUP, SIG_DFL);
-    signal(SIGTERM, SIG_DFL);
+    // What the door ignores, the shell must not inherit ignored.
+    for (const int sig : {SIGPIPE, SIGXFSZ, SIGINT}) signal(sig, SIG_DFL);
     execl(shell, shell, static_cast<char*>(nullptr));
     _exit(127);
   }
   if (pid > 0) {
     setpgid(pid, pid);
     GiveTerminalTo(pid);
+  }
+  return pid;
+}
+
+void LinuxShell::Run() {
+  if (!console_.Attached()) {
+    if (ConsoleServer* server = console_.Server()) RunAtAttachedConsole(*server, port_);
+    return;
+  }
+  console_.Suspend();
+  const pid_t pid = StartShellInForeground();
+  if (pid > 0) {
     WaitForShell(
         port_, console_.Server(), [&] { return Reaped(pid); }, [&] { EndShell(pid); });
   }
