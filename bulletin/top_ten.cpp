@@ -256,13 +256,11 @@ void FreshList(ListRead& r) {
 }
 
 // Doors killed while replacing left their new files beside the old ones;
-// under the lock no other door is writing these.
+// under the lock no other door is writing these. The bulletin name is one
+// a good list gave or the default.
 void RemoveLeftovers(const std::string& listPath, const std::string& bulletin) {
-  RemoveLeftoverReplacements(ResolvePath(listPath));
-  if (UsableBulletinName(bulletin)) {
-    RemoveLeftoverReplacements(ResolvePath(bulletin));
-    RemoveLeftoverReplacements(ResolvePath(ColourBulletinName(bulletin)));
-  }
+  RemoveLeftoverReplacements(
+      {ResolvePath(listPath), ResolvePath(bulletin), ResolvePath(ColourBulletinName(bulletin))});
 }
 
 // A bulletin missing or older than its list.

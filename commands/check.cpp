@@ -81,7 +81,6 @@ int CheckNode(const std::string& config, std::vector<std::string>& lines) {
     add("ok", "line 4, sysop's last name", Shown(door.sysopLastName));
   }
 
-  bool dropRead = false;
   if (read.done) {
     const Attempted drop = Attempt([] {
       ReadDropFile();
@@ -89,7 +88,6 @@ int CheckNode(const std::string& config, std::vector<std::string>& lines) {
       door.localMode = door.connectSpeed == "LOCAL" ? 1 : 0;
       ComputeTimeLeft();
     });
-    dropRead = drop.done;
     if (!drop.done) {
       add("FAIL", "drop file " + DropFileShown(), drop.problem);
     } else {
@@ -124,7 +122,7 @@ int CheckNode(const std::string& config, std::vector<std::string>& lines) {
           back.done ? "can be written back" : back.problem);
     }
   }
-  if (!dropRead && !read.done) add("FAIL", "drop file", "not read: the configuration names it");
+  if (!read.done) add("FAIL", "drop file", "not read: the configuration names it");
 
   const Attempted directory = Attempt(CheckDoorDirectoryWritable);
   add(directory.done ? "ok" : "FAIL", "door directory " + CurrentDirectory(),

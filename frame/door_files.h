@@ -7,3 +7,5 @@
 std::string ScoreListName();
 // The lock every node's door takes before it touches the list.
 std::string ScoreLockName();
+// The log every run-time error is appended to.
+inline constexpr const char* kErrorLogName = "JAMBIK.ERR";

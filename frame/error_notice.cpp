@@ -1,6 +1,7 @@
 #include "frame/error_notice.h"
 
 #include "frame/convert.h"
+#include "frame/door_files.h"
 #include "frame/door_state.h"
 #include "platform/command_line.h"
 #include "platform/error_detail.h"
@@ -26,10 +27,10 @@ std::string FileRole(std::string_view path) {
   if (Same(path, door.dropFilePath)) return "drop file";
   if (Same(path, door.pcbDatPath)) return "board file";
   if (Same(path, door.usersFilePath)) return "user file";
-  if (!stem.empty() && base == stem + ".BUL") return "score list";
-  if (!stem.empty() && base == stem + ".LCK") return "lock file";
+  if (!stem.empty() && base == UCase(ScoreListName())) return "score list";
+  if (!stem.empty() && base == UCase(ScoreLockName())) return "lock file";
   if (Same(path, door.bulletinFile) || Right(base, 4) == ".BLT") return "bulletin";
-  if (base == "JAMBIK.ERR") return "error log";
+  if (base == kErrorLogName) return "error log";
   if (Right(base, 4) == ".ANS" || Right(base, 4) == ".ASC") return "display file";
   return "file";
 }

@@ -1,6 +1,7 @@
 #include "frame/error_report.h"
 
 #include "frame/convert.h"
+#include "frame/door_files.h"
 #include "frame/door_state.h"
 #include "frame/error_notice.h"
 #include "platform/errors.h"
@@ -9,9 +10,7 @@
 #include "runtime/console.h"
 #include "runtime/waits.h"
 
-namespace {
-constexpr const char* kErrorLog = "JAMBIK.ERR";
-}  // namespace
+namespace {}  // namespace
 
 void OnError(int number, int line) { ErrorReport(number, line); }
 
@@ -38,7 +37,7 @@ void ErrorReport(int errorNumber, int lineNumber) {
 
 void AppendToLog(const std::string& line) {
   const int file = FreeFile();
-  FileOpen(file, kErrorLog, FileMode::kAppend);
+  FileOpen(file, kErrorLogName, FileMode::kAppend);
   FilePrintLine(file, line);
   FileClose(file);
 }

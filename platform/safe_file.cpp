@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <utility>
@@ -183,7 +184,7 @@ int OpenRegularFile(const std::string& path, int accessFlags, bool create, bool 
   if (!followLinks) flags |= O_NOFOLLOW;
   if (create) flags |= O_CREAT;
   const int fd = open(path.c_str(), flags, createMode);
-  if (fd < 0) return errno == EISDIR ? -EISDIR : -errno;
+  if (fd < 0) return -errno;
   struct stat st {};
   int err = fstat(fd, &st) == 0 ? ErrnoOfType(st.st_mode) : errno;
   if (err == 0) {
@@ -273,15 +274,28 @@ int ReplaceFile(const std::string& path, std::string_view bytes) {
   return FinishReplace(r, bytes);
 }
 
-void RemoveLeftoverReplacements(const std::string& path) {
-  const std::string dirPath = DirOf(path);
-  const std::string base = BaseOf(path);
-  DIR* d = opendir(dirPath.c_str());
-  if (!d) return;
-  std::vector<std::string> leftovers;
-  while (dirent* e = readdir(d)) {
-    if (IsReplacementOf(e->d_name, base)) leftovers.emplace_back(e->d_name);
+void RemoveLeftoverReplacements(const std::vector<std::string>& paths) {
+  std::vector<std::string> done;
+  for (const std::string& path : paths) {
+    const std::string dirPath = DirOf(path);
+    if (std::find(done.begin(), done.end(), dirPath) != done.end()) continue;
+    done.push_back(dirPath);
+    std::vector<std::string> bases;
+    for (const std::string& other : paths) {
+      if (DirOf(other) == dirPath) bases.push_back(BaseOf(other));
+    }
+    DIR* d = opendir(dirPath.c_str());
+    if (!d) continue;
+    std::vector<std::string> leftovers;
+    while (dirent* e = readdir(d)) {
+      for (const std::string& base : bases) {
+        if (IsReplacementOf(e->d_name, base)) {
+          leftovers.emplace_back(e->d_name);
+          break;
+        }
+      }
+    }
+    for (const std::string& name : leftovers) unlinkat(dirfd(d), name.c_str(), 0);
+    closedir(d);
   }
-  for (const std::string& name : leftovers) unlinkat(dirfd(d), name.c_str(), 0);
-  closedir(d);
 }

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Reads a regular file, at most `limit` bytes of it (the rest is left
 // unread). The open never blocks; a FIFO, device or socket is ENODEV, a
@@ -58,8 +59,8 @@ int FinishReplace(Replacement& r, std::string_view bytes);
 void AbandonReplace(Replacement& r);
 
 // Removes the replacement files that a door killed while writing left
-// beside `path`.
-void RemoveLeftoverReplacements(const std::string& path);
+// beside each of `paths`, reading each of their directories once.
+void RemoveLeftoverReplacements(const std::vector<std::string>& paths);
 
 // The replacement name pattern's parts, for tests: "." + name + infix ...
 // suffix.

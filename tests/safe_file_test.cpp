@@ -265,7 +265,7 @@ TEST(SafeFile, LeftoversOfKilledWritersAreRemovedAndNothingElse) {
   for (const std::string& name : removed) Write(s.In(name), "partial");
   for (const std::string& name : kept) Write(s.In(name), "keep");
   symlink((s.elsewhere() + "/secret").c_str(), s.In(".ZELKVON.BUL.zvlink~").c_str());
-  RemoveLeftoverReplacements(s.In("ZELKVON.BUL"));
+  RemoveLeftoverReplacements({s.In("ZELKVON.BUL")});
   EXPECT_EQ(Names(s.dir()), std::set<std::string>(std::begin(kept), std::end(kept)));
   EXPECT_EQ(Read(s.elsewhere() + "/secret"), "root only\n");
 }
