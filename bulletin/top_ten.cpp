@@ -133,6 +133,7 @@ std::string ColourHeading(const std::string& colour, const std::string& heading)
 // The three files of an update as their bytes.
 struct Texts {
   std::string list;
+  std::vector<std::string> plainLines;  // the plain bulletin, one line each
   std::string plain;
   std::string colour;
 };
@@ -149,7 +150,8 @@ Texts TextsOf(const Table& table) {
   const std::string colourRule = "\x1b[1;33;40m" + std::string(79, '\xcd');
   const std::string crlf = "\r\n";
   Texts t;
-  for (const std::string& line : PlainBulletinLines(table, date, time)) t.plain += line + crlf;
+  t.plainLines = PlainBulletinLines(table, date, time);
+  for (const std::string& line : t.plainLines) t.plain += line + crlf;
   t.colour = ColourHeading("[1;37;40m", HeadingOne()) + crlf +
              ColourHeading("[1;32;40m", HeadingTwo(date, time)) + crlf + colourRule + crlf;
   t.list = door.bulletinFile + crlf;
@@ -179,7 +181,7 @@ void WriteFiles(const std::string& listPath, const Texts& t, bool withList) {
   FileClose(plain);
   FileClose(colour);
   // The offer shows this, never a file that the list names after the fact.
-  door.bulletinWritten = t.plain;
+  door.bulletinWritten = t.plainLines;
 }
 
 // A bulletin name line 1 can give: one whose two files can be written.
@@ -380,13 +382,8 @@ void ViewTopTen() {
       pc::kBlack,     pc::kWhite,     pc::kLightGreen, pc::kYellow,    pc::kLightRed,
       pc::kLightCyan, pc::kLightCyan, pc::kLightCyan,  pc::kLightCyan, pc::kLightCyan,
       pc::kLightCyan, pc::kLightCyan, pc::kLightCyan,  pc::kLightCyan, pc::kYellow};
-  std::vector<std::string> lines;
-  for (size_t at = 0; at < door.bulletinWritten.size();) {
-    const size_t end = door.bulletinWritten.find("\r\n", at);
-    lines.push_back(door.bulletinWritten.substr(at, end - at));
-    at = end + 2;
-  }
-  if (door.bulletinWritten.empty()) {
+  std::vector<std::string> lines = door.bulletinWritten;
+  if (lines.empty()) {
     // No update in this call: the bulletin as it stands, never through a link.
     const int file = FreeFile();
     FileOpen(file, door.bulletinFile, FileMode::kInputNoLink);
