@@ -36,12 +36,12 @@ void ChooseLine(int commType, int handle) {
     switch (PortHandleKind(handle)) {
       case HandleKind::kSocket:
       case HandleKind::kTerminal: PortUseHandle(1, handle); return;
-      case HandleKind::kOther: RaiseError(68);
+      case HandleKind::kOther: RaiseError(kDeviceUnavailable);
       case HandleKind::kClosed: break;
     }
   }
   if (PortNamed(1)) return;
-  if (commType != 0) RaiseError(68);
+  if (commType != 0) RaiseError(kDeviceUnavailable);
   door.comPort = 0;
   door.connectSpeed = "LOCAL";
 }

@@ -30,8 +30,6 @@ WallReading ReadWallClock() {
   return {wall - clock.Monotonic(), t.hour * 60 + t.minute};
 }
 
-double WallClockOffset() { return ReadWallClock().offset; }
-
 int StepMinutesSince(double before, double now) {
   const double step = now - before;
   if (std::fabs(step) <= kStepSeconds) return 0;

@@ -3,10 +3,6 @@
 // daylight-saving time included, so a caller's time can be kept from it.
 #pragma once
 
-// The local time as seconds of a running count (days since 1970 times
-// 86400 plus the time of day) less the monotonic seconds.
-double WallClockOffset();
-
 // One look at the wall clock: its offset and its minutes since midnight
 // from the same reading, so a step between two looks cannot set them apart.
 struct WallReading {

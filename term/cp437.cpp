@@ -272,10 +272,9 @@ constexpr char32_t kGlyphs[256] = {
 
 char32_t Cp437ToUnicode(uint8_t byte) { return kGlyphs[byte]; }
 
-std::string Cp437ToUtf8(uint8_t byte) {
+void AppendGlyphUtf8(uint8_t byte, std::string& out) {
   // Every glyph lies in the Basic Multilingual Plane: at most three bytes.
   const char32_t cp = kGlyphs[byte];
-  std::string out;
   if (cp < 0x80) {
     out.push_back(static_cast<char>(cp));
   } else if (cp < 0x800) {
@@ -286,6 +285,11 @@ std::string Cp437ToUtf8(uint8_t byte) {
     out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
     out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
   }
+}
+
+std::string Cp437ToUtf8(uint8_t byte) {
+  std::string out;
+  AppendGlyphUtf8(byte, out);
   return out;
 }
 

@@ -48,7 +48,7 @@ void AppendCells(std::string& out, const Grid* previous, const Grid& next, int r
         AppendSgr(out, cell.attr);
         sentAttr = cell.attr;
       }
-      out += Cp437ToUtf8(cell.ch);
+      AppendGlyphUtf8(cell.ch, out);
       atRow = r;
       atCol = c + 1;
     }

@@ -6,18 +6,10 @@ void AppendCp437AsUtf8(std::string_view cp437, std::string& out) {
   for (const char c : cp437) {
     const auto byte = static_cast<uint8_t>(c);
     if (byte < 0x80) {
-      out.push_back(c);
-      continue;
-    }
-    // Every glyph above ASCII lies in the Basic Multilingual Plane.
-    const char32_t cp = Cp437ToUnicode(byte);
-    if (cp < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+      out.push_back(c);  // controls and escape sequences as they are
     } else {
-      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      AppendGlyphUtf8(byte, out);
     }
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
   }
 }
 
