@@ -145,8 +145,9 @@ int Differences(const Screen& a, const Screen& b) {
   return n;
 }
 
-// The attribute most blank cells of `screen` have: the colour to clear with.
-uint8_t CommonBlank(const Screen& screen) {
+// The attribute most blank cells of `screen` have: the colour to clear
+// with. `cleared` gets how many cells differ from a screen cleared in it.
+uint8_t CommonBlank(const Screen& screen, int& cleared) {
   std::array<int, 256> count{};
   for (int r = 1; r <= kRows; ++r) {
     for (int c = 1; c <= kCols; ++c) {
@@ -158,6 +159,7 @@ uint8_t CommonBlank(const Screen& screen) {
   for (int a = 0; a < 256; ++a) {
     if (count[a] > count[best]) best = a;
   }
+  cleared = kRows * kCols - count[best];
   return static_cast<uint8_t>(best);
 }
 
@@ -173,12 +175,13 @@ Screen Blanked(uint8_t attr) {
 
 std::string RenderScreenDiff(const Screen* shown, const Screen& target, TermPen& pen) {
   std::string out;
-  const uint8_t blank = CommonBlank(target);
+  int cleared = 0;
+  const uint8_t blank = CommonBlank(target, cleared);
   Screen work = shown ? *shown : Screen{};
   Emitter paint(work, pen, out);
   // Clearing first pays when most of what differs would be drawn as blanks.
   constexpr int kClearCost = 12;
-  if (!shown || Differences(Blanked(blank), target) + kClearCost < Differences(work, target)) {
+  if (!shown || cleared + kClearCost < Differences(work, target)) {
     paint.SetAttr(blank);
     out += "\x1b[2J";
     work = Blanked(blank);
