@@ -49,6 +49,14 @@ bool ReopenDue(double idle) {
   return InReopenWindow(idle);
 }
 
+// Seconds from `idle` until the next reopen may fall due.
+double SecondsToNextReopen(double idle) {
+  if (InReopenWindow(idle)) return std::max(0.0, reopenedAt + kReopenEvery - idle);
+  if (idle < 50) return 50 - idle;
+  if (idle < 110) return 110 - idle;
+  return 1e9;  // past the last window
+}
+
 // Ends the answer with a line break, unless the prompt asked for none once.
 void Finish() {
   if (door.noNewlineOnce == 1) {
@@ -158,14 +166,7 @@ void WaitForNextThing(double start, int timeLimit) {
   if (KeyPending() || PortInputPending() || EventPending()) return;
   const double idle = SecondsSince(door.lastActivityMonotonic);
   double wait = std::min(SecondsUntilTimer(), door.idleTimeoutSeconds - idle);
-  if (ReopenWindows()) {
-    if (idle < 50)
-      wait = std::min(wait, 50 - idle);
-    else if (idle <= 55 || (idle >= 110 && idle <= 115))
-      wait = std::min(wait, std::max(0.0, reopenedAt + kReopenEvery - idle));
-    else if (idle < 110)
-      wait = std::min(wait, 110 - idle);
-  }
+  if (ReopenWindows()) wait = std::min(wait, SecondsToNextReopen(idle));
   if (timeLimit != 0) wait = std::min(wait, std::abs(timeLimit) - SecondsSince(start));
   WaitForInput(std::max(0.0, wait) + kPastDeadline);
 }
