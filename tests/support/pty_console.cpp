@@ -74,13 +74,7 @@ void PtyConsole::Pump(double timeoutSeconds) {
 }
 
 bool PtyConsole::Until(const std::function<bool()>& shown, double timeoutSeconds) {
-  const double end = SteadySeconds() + timeoutSeconds;
-  while (!shown()) {
-    const double left = end - SteadySeconds();
-    if (left <= 0) return false;
-    Pump(std::min(left, 0.2));
-  }
-  return true;
+  return PumpUntil(shown, timeoutSeconds, [this](double s) { Pump(s); });
 }
 
 int PtyConsole::WaitExit(double timeoutSeconds) {

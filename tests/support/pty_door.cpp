@@ -243,14 +243,19 @@ void PtyDoor::ResizeSysop(int rows, int cols) {
   ioctl(sysopMaster_, TIOCSWINSZ, &size);
 }
 
-bool PtyDoor::WaitUntil(const std::function<bool()>& ready, double timeoutSeconds) {
+bool PumpUntil(const std::function<bool()>& done, double timeoutSeconds,
+               const std::function<void(double)>& pump) {
   const double end = SteadySeconds() + timeoutSeconds;
-  while (!ready()) {
+  while (!done()) {
     const double left = end - SteadySeconds();
     if (left <= 0) return false;
-    Pump(std::min(left, 0.2));
+    pump(std::min(left, 0.2));
   }
   return true;
+}
+
+bool PtyDoor::WaitUntil(const std::function<bool()>& ready, double timeoutSeconds) {
+  return PumpUntil(ready, timeoutSeconds, [this](double s) { Pump(s); });
 }
 
 bool PtyDoor::WaitFor(std::string_view needle, double timeoutSeconds, size_t from) {

@@ -108,3 +108,7 @@ int OpenPtyMaster(std::string& slavePath, int rows = 25, int cols = 80);
 void TakeTerminal(const std::string& slavePath);
 // Seconds on the monotonic clock, for the harness's own time-outs.
 double SteadySeconds();
+// Calls `pump` with what is left of the time (0.2 s at a time) until
+// `done` holds; false when `timeoutSeconds` ran out first.
+bool PumpUntil(const std::function<bool()>& done, double timeoutSeconds,
+               const std::function<void(double)>& pump);
