@@ -10,7 +10,11 @@
 void ClrScrn() {
   door.curRow = 1;
   door.curCol = 1;
-  if (door.localMode == 0) CallerWrite(door.ansiOn == -1 ? door.clearScreenSeq : std::string("\f"));
+  // Only ANSI.SYS-style terminals home the cursor on a clear; xterm and its
+  // kind leave it where it was, so the home is sent too.
+  if (door.localMode == 0) {
+    CallerWrite(door.ansiOn == -1 ? door.clearScreenSeq + door.esc + "[H" : std::string("\f"));
+  }
   if (door.screenOn == -1) {
     LocalWindow(1, 25);
     LocalColor(pc::kGrey, pc::kBlack);

@@ -36,7 +36,9 @@ const std::string& Shorter(const std::string& a, const std::string& b) {
 }
 
 // The SGR code that gives the next glyph attribute `attr`. Bold and blink
-// are switched off only by a reset, which every ANSI terminal knows.
+// are switched off only by a reset, which every ANSI terminal knows; a
+// reset names both colours, since the terminal's own (its theme's) need
+// not be grey on black.
 std::string Sgr(const TermPen& pen, uint8_t attr) {
   const int fg = attr & 7;
   const int bg = (attr >> 4) & 7;
@@ -45,9 +47,7 @@ std::string Sgr(const TermPen& pen, uint8_t attr) {
   std::string reset = "\x1b[0";
   if (bold) reset += ";1";
   if (blink) reset += ";5";
-  if (fg != 7) reset += {';', '3', AnsiDigit(fg)};
-  if (bg != 0) reset += {';', '4', AnsiDigit(bg)};
-  reset += 'm';
+  reset += {';', '3', AnsiDigit(fg), ';', '4', AnsiDigit(bg), 'm'};
   if (!pen.attrKnown) return reset;
   if (pen.attr == attr) return {};
   if (((pen.attr & kBold) && !bold) || ((pen.attr & kBlink) && !blink)) return reset;

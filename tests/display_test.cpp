@@ -114,7 +114,7 @@ TEST_F(DisplayTest, OutputStopsAtRow23AndClrScrnClearsBoth) {
   EXPECT_EQ(h.port.sent, "\r\n\r\n\r\n");
   h.port.sent.clear();
   ClrScrn();
-  EXPECT_EQ(h.port.sent, door.clearScreenSeq);
+  EXPECT_EQ(h.port.sent, door.clearScreenSeq + E + "[H");
   door.ansiOn = 0;
   h.port.sent.clear();
   ClrScrn();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "term/terminal_model.h"
+#include "tests/support/caller_terminal.h"
 
 namespace {
 
@@ -32,7 +33,8 @@ const Case kCases[] = {
     {"next cell in the same colour", "I", "I"},
     {"same glyph rewritten", "\x1b[5;1fA", "\rA"},
     {"colour change sends only the changed part", "\x1b[1;31;40m\x1b[5;9fI", "\x1b[31mI"},
-    {"dimming needs a reset", "\x1b[0;33;40m\x1b[5;9fI", "\x1b[0;33mI"},
+    {"dimming needs a reset, which names both colours", "\x1b[0;33;40m\x1b[5;9fI",
+     "\x1b[0;33;40mI"},
     {"a gap of blanks in another colour is jumped", "\x1b[5;11fK", "\x1b[2CK"},
     {"a short gap of drawn cells is written over", "\x1b[5;1fa\x1b[5;4fX", "\raBCX"},
     {"next row start by CR LF", "\x1b[6;1fZ", "\r\nZ"},
@@ -52,14 +54,12 @@ TEST_P(ScreenDiffCase, SendsOnlyWhatChanged) {
   const std::string sent = RenderScreenDiff(&shown, start.model.View(), start.pen);
   EXPECT_EQ(sent, c.sent);
 
-  // Whatever it chose, the terminal ends up showing the door's screen.
-  TerminalModel caller;
+  // Whatever it chose, the caller's terminal ends up showing the door's screen.
+  CallerTerminal caller;
   TermPen pen;
-  caller.Write(RenderScreenDiff(nullptr, shown, pen));
-  caller.Write(sent);
-  EXPECT_TRUE(caller.View() == start.model.View());
-  EXPECT_EQ(caller.View().Row(), start.model.View().Row());
-  EXPECT_EQ(caller.View().Col(), start.model.View().Col());
+  caller.Feed(RenderScreenDiff(nullptr, shown, pen));
+  caller.Feed(sent);
+  EXPECT_EQ(Differences(caller, start.model.View(), 1, Screen::kRows), "");
 }
 
 std::string RowName(const testing::TestParamInfo<Case>& row) {
@@ -76,11 +76,30 @@ TEST(ScreenDiff, AnUnknownScreenIsClearedAndDrawnWhole) {
   TerminalModel door;
   door.Write("\x1b[1;36;44m\x1b[2J\x1b[3;3fHi");
   // The caller's terminal had something else entirely.
-  TerminalModel caller;
-  caller.Write("\x1b[0;31;42mgarbage everywhere\x1b[10;10fmore\x1b[7m");
+  CallerTerminal caller;
+  caller.Feed("\x1b[0;31;42mgarbage everywhere\x1b[10;10fmore\x1b[7m");
   TermPen pen;
-  caller.Write(RenderScreenDiff(nullptr, door.View(), pen));
-  EXPECT_TRUE(caller.View() == door.View());
+  caller.Feed(RenderScreenDiff(nullptr, door.View(), pen));
+  EXPECT_EQ(Differences(caller, door.View(), 1, Screen::kRows), "");
+}
+
+// A terminal's own colours are its theme's (a light background, often): a
+// reset that names no colour would show them where the door drew black.
+TEST(ScreenDiff, EveryResetNamesTheColoursItMeans) {
+  TerminalModel door;
+  door.Write("\x1b[1;37;40m\x1b[2J\x1b[1;1fbright white\x1b[0;37;40m grey\x1b[5;1f\x1b[1;33;40mY");
+  CallerTerminal caller;
+  TermPen pen;
+  caller.Feed(RenderScreenDiff(nullptr, door.View(), pen));
+  const Screen first = door.View();
+  door.Write("\x1b[0;37;40m\x1b[5;1fy\x1b[0m\x1b[2J\x1b[3;3fafter a reset");
+  caller.Feed(RenderScreenDiff(&first, door.View(), pen));
+  EXPECT_EQ(Differences(caller, door.View(), 1, Screen::kRows), "");
+  for (int r = 1; r <= Screen::kRows; ++r) {
+    for (int c = 1; c <= Screen::kCols; ++c) {
+      ASSERT_NE(caller.At(r, c).bg, CallerCell::kDefault) << r << "," << c;
+    }
+  }
 }
 
 TEST(ScreenDiff, AScreenMostlyBlankIsClearedRatherThanBlankedCellByCell) {
@@ -94,6 +113,11 @@ TEST(ScreenDiff, AScreenMostlyBlankIsClearedRatherThanBlankedCellByCell) {
   door.Write("\x1b[0m\x1b[2J\x1b[12;30fcentre");
   const std::string sent = RenderScreenDiff(&full, door.View(), pen);
   EXPECT_NE(sent.find("\x1b[2J"), std::string::npos) << sent;
+  CallerTerminal caller;
+  TermPen fresh;
+  caller.Feed(RenderScreenDiff(nullptr, full, fresh));
+  caller.Feed(sent);
+  EXPECT_EQ(Differences(caller, door.View(), 1, Screen::kRows), "");
   EXPECT_LT(sent.size(), 40u) << sent;
 }
 

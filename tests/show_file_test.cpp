@@ -6,10 +6,11 @@
 #include <cstdio>
 #include <vector>
 
+#include "frame/display.h"
 #include "frame/door_init.h"
 #include "frame/door_state.h"
 #include "platform/files.h"
-#include "term/ansi.h"
+#include "tests/support/caller_terminal.h"
 #include "tests/support/door_harness.h"
 #include "tests/support/text.h"
 
@@ -47,30 +48,15 @@ class ShowFileTest : public ::testing::Test {
     for (int row = 1; row <= 23; ++row) rows.push_back(h.screen().RowText(row));
     return rows;
   }
-  // Rows 1-23 of what the caller's ANSI terminal makes of the bytes sent.
-  Screen CallerTerminal() const {
-    Screen terminal;
-    terminal.SetWindow(1, 23);
-    std::string bytes;
-    for (const char c : h.port.sent) {
-      if (c != '\0') bytes.push_back(c);  // a terminal shows nothing for NUL
-    }
-    AnsiPainter painter;
-    painter.Write(terminal, bytes);
-    return terminal;
-  }
-  // The local screen mirrors the caller's: the same characters everywhere
-  // and the same colours wherever something is written.
+  // The local screen mirrors the caller's: libvterm as the caller's
+  // terminal, 23 rows high like the sysop's window above the status rows,
+  // shows the same cells. The files' own codes leave colours to the
+  // terminal's theme, a dark one here.
   void ExpectMirror() const {
-    const Screen terminal = CallerTerminal();
-    for (int row = 1; row <= 23; ++row) {
-      SCOPED_TRACE(row);
-      ASSERT_EQ(h.screen().RowText(row), terminal.RowText(row));
-      for (int col = 1; col <= 80; ++col) {
-        if (terminal.At(row, col).ch == ' ') continue;
-        EXPECT_EQ(h.screen().At(row, col).attr, terminal.At(row, col).attr) << "col " << col;
-      }
-    }
+    CallerTerminal caller(CallerSet::kCp437, 23);
+    caller.AssumeDarkTheme();
+    caller.Feed(h.port.sent);
+    EXPECT_EQ(Differences(caller, h.screen(), 1, 23, false), "");
   }
   DoorHarness h;
 };
@@ -102,7 +88,7 @@ TEST_F(ShowFileTest, NameBetweenBlanksIsFoundAndTheFileClosed) {
 TEST_F(ShowFileTest, EmptyFileOnlyClearsTheScreens) {
   h.WriteFile("EMPTY.ASC", "");
   ASSERT_FALSE(Show("EMPTY.ASC"));
-  EXPECT_EQ(h.port.sent, door.clearScreenSeq);
+  EXPECT_EQ(h.port.sent, door.clearScreenSeq + E + "[H");
 }
 
 TEST_F(ShowFileTest, FiftyPlainLinesPauseAfter21And42) {
@@ -162,6 +148,21 @@ TEST_F(ShowFileTest, AnsiLinesThatEndOpenNeverPause) {
   // The last 23 rows of the drawing, on both screens alike.
   EXPECT_EQ(h.screen().RowText(1).substr(0, 7), "Row 38 ");
   EXPECT_EQ(h.screen().RowText(23).substr(0, 7), "Row 60 ");
+  ExpectMirror();
+}
+
+// Terminals that keep the cursor where it was on a clear (xterm and every
+// one after it) show a file drawn by cursor moves from the top-left corner
+// where the door means it: the colour bulletin's title shown after the menu.
+TEST_F(ShowFileTest, AClearHomesTheCallersCursorForTheFileAfterIt) {
+  h.Run([] { Display("(Q)uit Game: ", 11, 0, 0, 0, 22, 55, 0, 0, 0); });
+  const std::string title = "Zelk Vondo Top Ten Scores";
+  h.WriteFile("ZELKVONG.BLT", E + "[1;37;40m" + E + "[27C" + title + "\r\n");
+  ASSERT_FALSE(Show("ZELKVONG.BLT"));
+  CallerTerminal caller;
+  caller.Feed(h.port.sent);
+  EXPECT_EQ(caller.RowText(1), Blanks(27) + title);
+  EXPECT_EQ(caller.RowText(22), "");
   ExpectMirror();
 }
 
