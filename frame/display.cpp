@@ -122,6 +122,15 @@ void Display(std::string text, int fg, int bg, int blink, int beep, int row, int
   LocalColor(pc::kWhite, pc::kBlack);
 }
 
+void PlaceCursor(int row, int col) {
+  door.curRow = static_cast<int16_t>(row);
+  door.curCol = static_cast<int16_t>(col);
+  if (door.localMode == 0 && door.ansiOn == -1) {
+    CallerWrite(door.esc + "[" + std::to_string(row) + ";" + std::to_string(col) + "H");
+  }
+  LocalLocate(row, col);
+}
+
 void CallerWrite(std::string_view bytes) {
   if (door.ansiOn == -1) {
     PortDraw(bytes);

@@ -82,7 +82,6 @@ Call PlayCall(const Mode& mode) {
     // Before the answer to the ANSI query the caller is a plain one.
     if (door.ansiOn != -1) return;
     ++call.waits;
-    if (getenv("DBG")) fprintf(stderr, "wait %zu prompt %d script %zu row23 [%s] row1 [%s] r20 [%s]\n", call.waits, (int)LastPrompt(h.port.sent), h.waiter.script.size(), h.screen().RowText(22).c_str(), h.screen().RowText(5).c_str(), h.screen().RowText(20).c_str());
     call.atWaits.push_back(caller.View());
     const std::string differs = Differences(caller, h.screen(), 1, 23);
     if (!differs.empty()) {
