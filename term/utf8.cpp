@@ -34,21 +34,28 @@ void Utf8Encoder::Append(std::string_view cp437, std::string& out) {
       }
       continue;
     }
-    // Inside a sequence every byte goes as it is; the terminal reads it
-    // the way the local screen's painter does.
-    out.push_back(c);
+    // Inside a sequence, as the local screen's painter reads it: CAN and SUB
+    // cancel it, ESC starts another, any other control or DEL ends it and
+    // is text again.
     if (b == kEsc) {
+      out.push_back(c);
       state_ = State::kEscape;
-    } else if (b == kCan || b == kSub) {
-      state_ = State::kText;
     } else if (b < 0x20 || b == 0x7F) {
-      // A control inside a sequence is obeyed and the sequence goes on.
-    } else if (state_ == State::kEscape && b == '[') {
-      state_ = State::kCsi;
-    } else if (b <= 0x2F) {
-      if (state_ == State::kEscape) state_ = State::kIntermediate;
-    } else if (state_ != State::kCsi || b >= 0x40) {
-      state_ = State::kText;  // the final byte
+      state_ = State::kText;
+      if (b == kCan || b == kSub || DoorControl(b)) {
+        out.push_back(c);
+      } else {
+        AppendGlyphUtf8(b, out);
+      }
+    } else {
+      out.push_back(c);
+      if (state_ == State::kEscape && b == '[') {
+        state_ = State::kCsi;
+      } else if (b <= 0x2F) {
+        if (state_ == State::kEscape) state_ = State::kIntermediate;
+      } else if (state_ != State::kCsi || b >= 0x40) {
+        state_ = State::kText;  // the final byte
+      }
     }
   }
 }

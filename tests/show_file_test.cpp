@@ -10,6 +10,7 @@
 #include "frame/door_init.h"
 #include "frame/door_state.h"
 #include "platform/files.h"
+#include "runtime/port.h"
 #include "tests/support/caller_terminal.h"
 #include "tests/support/door_harness.h"
 #include "tests/support/text.h"
@@ -164,6 +165,35 @@ TEST_F(ShowFileTest, AClearHomesTheCallersCursorForTheFileAfterIt) {
   EXPECT_EQ(caller.RowText(1), Blanks(27) + title);
   EXPECT_EQ(caller.RowText(22), "");
   ExpectMirror();
+}
+
+// A file that resets its colours as `tput sgr0` does on xterm (ESC ( B)
+// or holds a screen test (ESC # 8): neither final byte is painted on the
+// sysop's screen, nor sent in diff output. An exact caller gets the bytes
+// as they are, and xterm's kind runs the screen test.
+TEST_F(ShowFileTest, EscapesWithIntermediatesShowNothingOnEitherScreen) {
+  h.WriteFile("RESET.ANS", E + "[1;33;40mbold" + E + "(B" + E + "[m and plain\r\n");
+  h.WriteFile("ALIGN.ANS", E + "[1;33;40mtest" + E + "#8 card\r\n");
+  struct Case {
+    const char* file;
+    bool diff;
+    const char* row1;
+  };
+  const Case cases[] = {{"RESET.ANS", false, "bold and plain"},
+                        {"RESET.ANS", true, "bold and plain"},
+                        {"ALIGN.ANS", true, "test card"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + (c.diff ? " diff" : " exact"));
+    PortDiffOutput(c.diff);
+    h.port.sent.clear();
+    ASSERT_FALSE(Show(c.file));
+    PortSync();
+    EXPECT_EQ(h.screen().RowText(1), c.row1);
+    CallerTerminal caller;
+    caller.Feed(h.port.sent);
+    EXPECT_EQ(caller.RowText(1), c.row1);
+    PortDiffOutput(false);
+  }
 }
 
 TEST_F(ShowFileTest, MixedFileOnBothScreens) {

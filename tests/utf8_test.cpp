@@ -67,8 +67,8 @@ TEST(CallerUtf8, EscapeSequencesPassWholeEvenSplitAcrossWrites) {
       {"a designation's intermediate", "\x1b(B\x10", "\x1b(B\u25BA"},
       {"ESC # 8", "\x1b#8\x11", "\x1b#8\u25C4"},
       {"a private mode", "\x1b[?25l\x1e", "\x1b[?25l\u25B2"},
-      {"a control inside a sequence is the terminal's to obey", "\x1b[1\b;31m\x1f",
-       "\x1b[1\b;31m\u25BC"},
+      {"a door's control ends a sequence", "\x1b[1\b;31m\x1f", "\x1b[1\b;31m\u25BC"},
+      {"any other control ends it as its glyph", "\x1b[31\x01Hi", "\x1b[31\u263AHi"},
       {"CAN ends a sequence", "\x1b[1\x18\x18", "\x1b[1\x18\u2191"},
       {"a high byte ends a sequence", "\x1b[1\xdb\x19", "\x1b[1\u2588\u2193"},
   };
