@@ -180,8 +180,6 @@ void WriteFiles(const std::string& listPath, const Texts& t, bool withList) {
   if (withList) FileClose(list);
   FileClose(plain);
   FileClose(colour);
-  // The offer shows this, never a file that the list names after the fact.
-  door.bulletinWritten = t.plainLines;
 }
 
 // A bulletin name line 1 can give: one whose two files can be written.
@@ -280,23 +278,37 @@ bool Stale(const std::string& listPath, const std::string& bulletin) {
   return false;
 }
 
-// The bulletin name the score list gives on its first line, read under the
-// lock so that no node moves a list that another has just written; a
-// damaged list is kept aside: false. Bulletins older than the list are
-// written again from it.
-bool ReadBulletinName() {
+// The plain bulletin's first lines as they are now, at its own name only
+// (never through a link), a regular file read to a bound.
+std::vector<std::string> BulletinLines() {
+  std::vector<std::string> lines;
+  const int file = FreeFile();
+  FileOpen(file, door.bulletinFile, FileMode::kInputNoLink);
+  while (!FileEof(file) && lines.size() < kBulletinLines) lines.push_back(FileLineInput(file));
+  FileClose(file);
+  return lines;
+}
+
+// The bulletin the score list names on its first line, read under the
+// list's lock, so that the view shows what the nodes have written by now
+// and no node replaces the files halfway; a damaged list is kept aside:
+// false. Bulletins older than the list are written again from it first.
+// Without a list, the bulletin of this run's last update.
+bool ReadBulletin(std::vector<std::string>& lines) {
   const std::string path = ScoreListName();
   FileLock lock(ScoreLockName());
   WaitForLock(lock);
   ListRead r = ReadList(path);
-  if (r.state == ListState::kMissing) return true;
   if (r.state == ListState::kDamaged) {
     KeepAside(path);
     return false;
   }
-  door.bulletinFile = r.bulletin;
-  RemoveLeftovers(path, r.bulletin);
-  if (Stale(path, r.bulletin)) WriteFiles(path, TextsOf(r.table), false);
+  if (r.state == ListState::kGood) {
+    door.bulletinFile = r.bulletin;
+    RemoveLeftovers(path, r.bulletin);
+    if (Stale(path, r.bulletin)) WriteFiles(path, TextsOf(r.table), false);
+  }
+  lines = BulletinLines();
   return true;
 }
 
@@ -367,7 +379,8 @@ void ViewTopTen() {
   GetInput(1, 0);
   if (UCase(door.inputText) == "N") return;
 
-  if (!ReadBulletinName()) {
+  std::vector<std::string> lines;
+  if (!ReadBulletin(lines)) {
     Output(2);
     Display("Sorry, couldn't find the Top Ten List!", pc::kLightRed, pc::kBlack, 0, 1, 0, 0, 1, 1,
             0);
@@ -382,14 +395,6 @@ void ViewTopTen() {
       pc::kBlack,     pc::kWhite,     pc::kLightGreen, pc::kYellow,    pc::kLightRed,
       pc::kLightCyan, pc::kLightCyan, pc::kLightCyan,  pc::kLightCyan, pc::kLightCyan,
       pc::kLightCyan, pc::kLightCyan, pc::kLightCyan,  pc::kLightCyan, pc::kYellow};
-  std::vector<std::string> lines = door.bulletinWritten;
-  if (lines.empty()) {
-    // No update in this call: the bulletin as it stands, never through a link.
-    const int file = FreeFile();
-    FileOpen(file, door.bulletinFile, FileMode::kInputNoLink);
-    while (!FileEof(file) && lines.size() < kBulletinLines) lines.push_back(FileLineInput(file));
-    FileClose(file);
-  }
   if (lines.size() < kBulletinLines) RaiseError(kInputPastEnd);
   for (int line = 1; line <= kBulletinLines; ++line) {
     Display(lines[static_cast<size_t>(line - 1)], kColours[line], pc::kBlack, 0, 0, 0, 0, 1, 0, 0);
