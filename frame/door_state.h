@@ -6,7 +6,6 @@
 #include <array>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 struct DoorState {
   // The game's identity, set by the game before start-up.
