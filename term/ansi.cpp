@@ -46,10 +46,12 @@ class Params {
 void MoveTo(Screen& s, int row, int col) { s.SetCursorRaw(row, col, false); }
 
 // The row below the cursor; at (or below) the window's bottom the window
-// scrolls up and the cursor stays on its bottom row.
-int LineFeed(Screen& s) {
+// scrolls up and the cursor stays on its bottom row. The new row is blank
+// in the painter's colours, as a terminal erases in its current ones.
+int LineFeed(Screen& s, uint8_t attr) {
   if (s.Row() < s.WindowBottom()) return s.Row() + 1;
   s.ScrollUp();
+  for (int c = 1; c <= Screen::kCols; ++c) s.Put(s.WindowBottom(), c, Cell{' ', attr});
   return s.WindowBottom();
 }
 
@@ -59,7 +61,7 @@ void PaintGlyph(Screen& s, uint8_t ch, uint8_t attr) {
   int row = s.Row();
   int col = s.Col();
   if (s.WrapPending()) {
-    row = LineFeed(s);
+    row = LineFeed(s, attr);
     col = 1;
   }
   s.Put(row, col, Cell{ch, attr});
@@ -208,7 +210,7 @@ void AnsiPainter::Execute(Screen& screen, uint8_t b) {
     case '\r': MoveTo(screen, screen.Row(), 1); break;
     case '\n': {
       const int col = screen.Col();
-      MoveTo(screen, LineFeed(screen), col);
+      MoveTo(screen, LineFeed(screen, Attr()), col);
       break;
     }
     case '\b': MoveTo(screen, screen.Row(), std::max(screen.Col() - 1, 1)); break;

@@ -344,6 +344,10 @@ TEST(AnsiPainter, ScrolledInRowIsBlank) {
   p.Write(s, "\x1b[23;1Hlast\n");
   EXPECT_EQ(s.RowText(22), "last");
   EXPECT_EQ(s.RowText(23), "");
+  // In the colours of the moment, as a terminal erases.
+  p.Write(s, "\x1b[0;33;44m\n");
+  EXPECT_EQ(s.At(23, 1).attr, 0x16);
+  EXPECT_EQ(s.At(23, 80).attr, 0x16);
 }
 
 // Any input, cut anywhere, paints the same as in one piece: the state between

@@ -3,6 +3,7 @@
 #include <iconv.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <stdexcept>
@@ -66,15 +67,15 @@ void AppendUtf8(char32_t cp, std::string& out) {
 // ANSI numbers red 1 and blue 4, the PC the other way round.
 constexpr int kPcOfAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-// A PC colour number, or kDefault for the theme's own colour.
-int PcColour(const VTermColor& colour, bool bright) {
+// A PC colour number (0-15), or kDefault for the theme's own colour.
+int PcColour(const VTermColor& colour) {
   if (VTERM_COLOR_IS_DEFAULT_FG(&colour) || VTERM_COLOR_IS_DEFAULT_BG(&colour)) {
     return CallerCell::kDefault;
   }
   if (!VTERM_COLOR_IS_INDEXED(&colour)) return -2;  // a colour no ANSI door sends
   const int index = colour.indexed.idx;
   if (index >= 16) return -2;
-  return kPcOfAnsi[index & 7] | (index >= 8 || bright ? 8 : 0);
+  return kPcOfAnsi[index & 7] | (index >= 8 ? 8 : 0);
 }
 
 std::string Describe(const CallerCell& cell) {
@@ -131,23 +132,21 @@ CallerTerminal::CallerTerminal(CallerSet set, int rows, int cols)
 CallerTerminal::~CallerTerminal() { vterm_free(vt_); }
 
 void CallerTerminal::Feed(std::string_view bytes) {
-  if (set_ == CallerSet::kUtf8) {
-    vterm_input_write(vt_, bytes.data(), bytes.size());
-    return;
-  }
-  // A CP437 terminal: the glyph of every byte of 128 and above, the rest
-  // as xterm reads them.
-  std::string utf8;
-  utf8.reserve(bytes.size() * 2);
+  // A CP437 terminal reads every byte of 128 and above as its glyph; the
+  // rest is xterm's either way.
+  std::string input;
+  input.reserve(bytes.size() * 2);
   for (const char c : bytes) {
     const auto b = static_cast<uint8_t>(c);
-    if (b < 0x80) {
-      utf8.push_back(c);
+    if (b == '\f' && clearOnFormFeed_) {
+      input += "\x1b[H\x1b[2J";
+    } else if (b < 0x80 || set_ == CallerSet::kUtf8) {
+      input.push_back(c);
     } else {
-      AppendUtf8(Glyphs()[b], utf8);
+      AppendUtf8(Glyphs()[b], input);
     }
   }
-  vterm_input_write(vt_, utf8.data(), utf8.size());
+  vterm_input_write(vt_, input.data(), input.size());
 }
 
 CallerCell CallerTerminal::At(int row, int col) const {
@@ -155,14 +154,16 @@ CallerCell CallerTerminal::At(int row, int col) const {
   vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &cell);
   CallerCell out;
   out.ch = cell.chars[0] == 0 ? U' ' : cell.chars[0];
-  VTermColor fg = cell.fg;
-  VTermColor bg = cell.bg;
+  int fg = PcColour(cell.fg);
+  int bg = PcColour(cell.bg);
+  if (darkTheme_ && fg == CallerCell::kDefault) fg = 7;
+  if (darkTheme_ && bg == CallerCell::kDefault) bg = 0;
   if (cell.attrs.reverse) std::swap(fg, bg);
-  out.fg = PcColour(fg, cell.attrs.bold != 0);
-  out.bg = PcColour(bg, false);
+  // Bold shows a dark colour bright, as on the PC.
+  if (cell.attrs.bold && fg >= 0) fg |= 8;
+  out.fg = fg;
+  out.bg = bg;
   out.blink = cell.attrs.blink != 0;
-  if (darkTheme_ && out.fg == CallerCell::kDefault) out.fg = cell.attrs.bold ? 15 : 7;
-  if (darkTheme_ && out.bg == CallerCell::kDefault) out.bg = 0;
   return out;
 }
 
@@ -190,6 +191,23 @@ CallerView CallerTerminal::View() const {
   view.col = Col();
   view.bells = bells_;
   return view;
+}
+
+Screen CallerTerminal::AsScreen() const {
+  Screen screen;
+  for (int r = 1; r <= std::min(rows_, Screen::kRows); ++r) {
+    for (int c = 1; c <= std::min(cols_, Screen::kCols); ++c) {
+      CallerCell cell = At(r, c);
+      if (cell.fg == CallerCell::kDefault) cell.fg = 7;
+      if (cell.bg == CallerCell::kDefault) cell.bg = 0;
+      const int attr = (cell.fg & 0x0F) | ((cell.bg & 7) << 4) | (cell.blink ? 0x80 : 0);
+      screen.Put(r, c, Cell{Cp437Byte(cell.ch), static_cast<uint8_t>(attr)});
+    }
+  }
+  screen.SetCursorRaw(std::min(Row(), Screen::kRows), std::min(Col(), Screen::kCols), false);
+  screen.ShowCursor(cursorVisible_);
+  for (int i = 0; i < bells_; ++i) screen.Bell();
+  return screen;
 }
 
 std::string CallerTerminal::RowText(int row) const {

@@ -53,6 +53,10 @@ class CallerTerminal {
   // own codes). Otherwise a cell in them counts as kDefault, which no
   // screen of the door's matches.
   void AssumeDarkTheme() { darkTheme_ = true; }
+  // A form feed clears the screen and homes the cursor, as BBS terminal
+  // programs and page printers take it; xterm takes it as a line feed. For
+  // a plain caller, to whom the door clears the screen that way.
+  void ClearOnFormFeed() { clearOnFormFeed_ = true; }
 
   int Rows() const { return rows_; }
   int Cols() const { return cols_; }
@@ -63,6 +67,11 @@ class CallerTerminal {
   bool CursorVisible() const { return cursorVisible_; }
   int Bells() const { return bells_; }
   CallerView View() const;
+  // What it shows as a door screen: CP437 cells ('?' for a character CP437
+  // lacks), PC colours with the terminal's own taken as a dark theme's,
+  // the cursor and the bells. For tests that read the caller's screen as
+  // they read the sysop's.
+  Screen AsScreen() const;
   // The row's characters as UTF-8, trailing blanks removed.
   std::string RowText(int row) const;
   // The row as CP437 bytes ('?' for a character CP437 lacks), trailing
@@ -80,6 +89,7 @@ class CallerTerminal {
   int bells_ = 0;
   bool cursorVisible_ = true;
   bool darkTheme_ = false;
+  bool clearOnFormFeed_ = false;
 };
 
 // The Unicode character a CP437 byte is drawn as (0 shows blank),
