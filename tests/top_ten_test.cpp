@@ -21,7 +21,6 @@
 #include "platform/errors.h"
 #include "platform/linux_services.h"
 #include "runtime/host.h"
-#include "term/ansi.h"
 #include "tests/support/caller_terminal.h"
 #include "tests/support/door_harness.h"
 #include "tests/support/text.h"
@@ -204,9 +203,9 @@ TEST_F(BulletinTest, ColourBulletinLinesUpOnAnAnsiTerminal) {
   SmallList();
   // Painted on an 80-column terminal, the full stops stand in column 14 and
   // the scores in columns 61-64, as in the plain bulletin one column left.
-  Screen terminal;
-  AnsiPainter painter;
-  painter.Write(terminal, h.ReadFile("ZELKVONG.BLT"));
+  CallerTerminal caller;
+  caller.Feed(h.ReadFile("ZELKVONG.BLT"));
+  const Screen terminal = caller.AsScreen();
   for (int row = 4; row <= 13; ++row) {
     SCOPED_TRACE(row);
     EXPECT_EQ(terminal.At(row, 14).ch, '.');
