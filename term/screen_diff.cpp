@@ -99,7 +99,9 @@ class Emitter {
   void Glyph(int row, int col, Cell cell) {
     MoveTo(row, col);
     SetAttr(cell.attr);
-    out_.push_back(static_cast<char>(cell.ch));
+    // A form feed's glyph (from a display file) is drawn blank: the byte
+    // itself would clear a BBS terminal's screen and move xterm's cursor.
+    out_.push_back(cell.ch == '\f' ? ' ' : static_cast<char>(cell.ch));
     work_.Put(row, col, cell);
     // Terminals disagree on where the cursor is after the last column.
     if (col == kCols) {
@@ -125,7 +127,7 @@ class Emitter {
       for (int c = from; c < to; ++c) {
         const Cell& cell = work_.At(row, c);
         if (cell.attr != pen_.attr) return best;
-        gap.push_back(static_cast<char>(cell.ch));
+        gap.push_back(cell.ch == '\f' ? ' ' : static_cast<char>(cell.ch));
       }
       best = gap;
     }

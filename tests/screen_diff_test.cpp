@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <random>
 #include <string>
 
 #include "term/terminal_model.h"
+#include "term/utf8.h"
 #include "tests/support/caller_terminal.h"
 
 namespace {
@@ -119,6 +121,78 @@ TEST(ScreenDiff, AScreenMostlyBlankIsClearedRatherThanBlankedCellByCell) {
   caller.Feed(sent);
   EXPECT_EQ(Differences(caller, door.View(), 1, Screen::kRows), "");
   EXPECT_LT(sent.size(), 40u) << sent;
+}
+
+// How a caller sees a screen the diff output drew: a form feed's glyph
+// as a blank.
+Screen AsDrawn(Screen screen) {
+  for (int r = 1; r <= Screen::kRows; ++r) {
+    for (int c = 1; c <= Screen::kCols; ++c) {
+      const Cell cell = screen.At(r, c);
+      if (cell.ch == '\f') screen.Put(r, c, Cell{' ', cell.attr});
+    }
+  }
+  return screen;
+}
+
+// A screen of random cells as the door's copy of the caller's can hold
+// them: any glyph but the controls its painter obeys (NUL, BEL, BS, TAB,
+// LF, CR, ESC), any attribute, the cursor anywhere. `base` (when given)
+// is kept apart from `changes` cells.
+Screen RandomScreen(std::mt19937& rng, const Screen* base, int changes) {
+  Screen s = base ? *base : Screen();
+  std::uniform_int_distribution<int> byte(0, 255), row(1, 25), col(1, 80), len(1, 12);
+  while (changes > 0) {
+    const int r = row(rng), c = col(rng), n = len(rng);
+    const auto attr = static_cast<uint8_t>(byte(rng) % 3 == 0 ? byte(rng) : 0x07);
+    const bool blanks = byte(rng) % 3 == 0;
+    for (int k = 0; k < n && c + k <= 80; ++k, --changes) {
+      int ch = blanks ? ' ' : byte(rng);
+      if (ch == 0 || (ch >= 7 && ch <= 10) || ch == '\r' || ch == 0x1B) ch = '#';
+      s.Put(r, c + k, Cell{static_cast<uint8_t>(ch), attr});
+    }
+  }
+  s.SetCursorRaw(row(rng), col(rng), false);
+  return s;
+}
+
+// For random pairs of screens, what the diff output sends, applied by a
+// UTF-8 caller's terminal (libvterm) showing the first, gives the second;
+// whether the terminal's pen is known or not.
+TEST(ScreenDiff, RandomPairsOfScreensOnACallersTerminal) {
+  for (unsigned seed = 1; seed <= 60; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(seed);
+    const Screen a = RandomScreen(rng, nullptr, 600);
+    const Screen b = RandomScreen(rng, seed % 5 == 0 ? nullptr : &a, static_cast<int>(seed * 12));
+    CallerTerminal caller(CallerSet::kUtf8);
+    Utf8Encoder encoder;
+    const auto feed = [&](const std::string& sent) {
+      std::string utf8;
+      encoder.Append(sent, utf8);
+      caller.Feed(utf8);
+    };
+    TermPen pen;
+    feed(RenderScreenDiff(nullptr, a, pen));
+    ASSERT_EQ(Differences(caller, AsDrawn(a), 1, Screen::kRows), "");
+    if (seed % 3 == 0) pen = TermPen{};  // plain bytes went out in between
+    feed(RenderScreenDiff(&a, b, pen));
+    ASSERT_EQ(Differences(caller, AsDrawn(b), 1, Screen::kRows), "");
+  }
+}
+
+// A display file's form feed, painted as the PC's glyph, never reaches the
+// caller as the byte: it would clear a BBS terminal's screen.
+TEST(ScreenDiff, AFormFeedsGlyphIsNeverSentAsTheByte) {
+  TerminalModel door;
+  door.Write("\x1b[1;37;40m\x1b[2J\x1b[3;3fa\fb");
+  TermPen pen;
+  const std::string sent = RenderScreenDiff(nullptr, door.View(), pen);
+  EXPECT_EQ(sent.find('\f'), std::string::npos) << sent;
+  CallerTerminal caller;
+  caller.Feed(sent);
+  EXPECT_EQ(caller.RowText(3), "  a b");
+  EXPECT_EQ(caller.Col(), 6);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
   X(keys, FuzzKeys)                \
   X(line_codec, FuzzLineCodec)     \
   X(pcboard, FuzzPcboard)          \
+  X(screen_diff, FuzzScreenDiff)   \
   X(show_file, FuzzShowFile)       \
   X(top_ten, FuzzTopTen)
 
