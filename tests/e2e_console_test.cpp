@@ -343,9 +343,9 @@ TEST_F(EndToEndConsole, TheDoorsOwnUserAndRootAttachAndOthersAreRefused) {
   EXPECT_EQ(run.WaitExit(10), 0);
 }
 
-// A door killed outright leaves its socket behind; the next door on that
-// node takes its place, and a console attaches to the new one.
-TEST_F(EndToEndConsole, ASocketLeftByAKilledDoorIsReplaced) {
+// A door a test kills leaves its socket behind; the test's end clears it
+// away, so runs of the tests leave none.
+TEST_F(EndToEndConsole, TheSocketOfADoorATestKilledGoesWithTheTest) {
   const std::string socket =
       ConsoleSocketDir(geteuid()) + "/" + ConsoleSocketName(AbsoluteConfigPath(config));
   {
@@ -354,7 +354,22 @@ TEST_F(EndToEndConsole, ASocketLeftByAKilledDoorIsReplaced) {
     ASSERT_TRUE(std::filesystem::exists(socket));
     killed.Kill(SIGKILL);
     EXPECT_EQ(killed.WaitExit(10), 128 + SIGKILL);
+    EXPECT_TRUE(std::filesystem::exists(socket));
   }
+  EXPECT_FALSE(std::filesystem::exists(socket));
+}
+
+// A door killed outright leaves its socket behind; the next door on that
+// node takes its place, and a console attaches to the new one.
+TEST_F(EndToEndConsole, ASocketLeftByAKilledDoorIsReplaced) {
+  const std::string socket =
+      ConsoleSocketDir(geteuid()) + "/" + ConsoleSocketName(AbsoluteConfigPath(config));
+  // Kept to the end of the test: its end would clear away what it left.
+  PtyDoor killed(PtyDoor::For(files.Path(""), config, PtyDoor::Line::kStdio));
+  ASSERT_TRUE(killed.WaitFor("\x1b[6n")) << killed.received();
+  ASSERT_TRUE(std::filesystem::exists(socket));
+  killed.Kill(SIGKILL);
+  EXPECT_EQ(killed.WaitExit(10), 128 + SIGKILL);
   ASSERT_TRUE(std::filesystem::exists(socket)) << "a killed door removes nothing";
   PtyConsole none(files.Path(""), {config});
   EXPECT_EQ(none.WaitExit(), 1) << none.output();
