@@ -12,10 +12,7 @@
 #include <vector>
 
 #include "bulletin/show_file.h"
-#include "frame/convert.h"
 #include "frame/display.h"
-#include "frame/door_files.h"
-#include "frame/door_state.h"
 #include "frame/error_report.h"
 #include "frame/input.h"
 #include "platform/errors.h"
@@ -24,6 +21,9 @@
 #include "platform/safe_file.h"
 #include "runtime/clock.h"
 #include "runtime/lock_wait.h"
+#include "state/convert.h"
+#include "state/door_files.h"
+#include "state/door_state.h"
 #include "term/pc_colors.h"
 
 namespace {

@@ -9,16 +9,16 @@
 
 #include "bulletin/top_ten.h"
 #include "commands/attempt.h"
-#include "frame/convert.h"
-#include "frame/door_files.h"
-#include "frame/door_init.h"
-#include "frame/door_state.h"
-#include "frame/time_left.h"
 #include "game/zelkvon.h"
 #include "platform/command_line.h"
 #include "platform/error_detail.h"
 #include "platform/files.h"
 #include "platform/linux_services.h"
+#include "startup/door_init.h"
+#include "state/convert.h"
+#include "state/door_files.h"
+#include "state/door_state.h"
+#include "state/time_left.h"
 
 namespace {
 

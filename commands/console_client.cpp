@@ -1,4 +1,4 @@
-#include "platform/console_client.h"
+#include "commands/console_client.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -17,8 +17,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/console_socket.h"
-#include "platform/console_wire.h"
+#include "console/console_socket.h"
+#include "console/console_wire.h"
 #include "platform/linux_services.h"
 #include "platform/signals.h"
 #include "term/console_view.h"

@@ -7,13 +7,13 @@
 
 #include "bulletin/top_ten.h"
 #include "commands/attempt.h"
-#include "frame/convert.h"
-#include "frame/door_files.h"
-#include "frame/door_state.h"
 #include "game/zelkvon.h"
 #include "platform/error_detail.h"
 #include "platform/files.h"
 #include "runtime/clock.h"
+#include "state/convert.h"
+#include "state/door_files.h"
+#include "state/door_state.h"
 
 namespace {
 

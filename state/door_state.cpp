@@ -1,3 +1,3 @@
-#include "frame/door_state.h"
+#include "state/door_state.h"
 
 DoorState door;
