@@ -1,7 +1,8 @@
 // The door's side of the console socket: it publishes the socket, lets one
 // console attach at a time (only the door's own user and root), sends that
-// console the local screen and takes its keys. Nothing here blocks: the
-// door's wait polls the descriptors it names.
+// console the local screen and takes its keys, as the mirror the Linux
+// console serves. Nothing here blocks: the door's wait polls the
+// descriptors it names.
 #pragma once
 
 #include <poll.h>

@@ -17,9 +17,9 @@ namespace {
 // low <- mid <- high; each case says what mid declares and what the
 // sources include.
 struct Layout {
-  std::string midDeclares = "DEPENDS f_low";
-  std::string midHeader;  // lines of mid/mid.h
-  std::string highSource = "#include \"mid/mid.h\"\n";
+  std::string midDeclares;  // what mid's zelkvon_library call says after its sources
+  std::string midHeader;    // the includes of mid/mid.h
+  std::string highSource;   // the includes of high/high.cpp
 };
 
 CommandRun Configure(const ScratchDir& dir, const Layout& layout) {
@@ -67,26 +67,26 @@ TEST(IncludeCheck, AFileMayIncludeOnlyWhatItsLibraryDeclares) {
     Layout layout;
     std::vector<std::string> told;  // empty: the configure passes
   };
+  const std::string low = "#include \"low/low.h\"\n";
+  const std::string mid = "#include \"mid/mid.h\"\n";
   const Case cases[] = {
-      {"each library includes what it declares", {}, {}},
-      {"a header includes its PUBLIC dependency",
-       {"PUBLIC f_low DEPENDS f_low", "#include \"low/low.h\"\n"},
-       {}},
+      {"each library includes what it declares", {"DEPENDS f_low", "", mid}, {}},
+      {"a header includes its PUBLIC dependency", {"PUBLIC f_low DEPENDS f_low", low, mid}, {}},
       {"a dependency's dependency",
-       {.highSource = "#include \"mid/mid.h\"\n#include \"low/low.h\"\n"},
+       {"DEPENDS f_low", "", mid + low},
        {"high/high.cpp includes \"low/low.h\" (of f_low)", "DEPENDS on: f_mid"}},
       {"a header exposes a PRIVATE dependency",
-       {.midHeader = "#include \"low/low.h\"\n"},
+       {"DEPENDS f_low", low, mid},
        {"mid/mid.h includes \"low/low.h\" (of f_low)", "a header of f_mid",
         "declares PUBLIC: (none)"}},
       {"a folder that is no library",
-       {.highSource = "#include \"mid/mid.h\"\n#include \"other/other.h\"\n"},
+       {"DEPENDS f_low", "", mid + "#include \"other/other.h\"\n"},
        {"high/high.cpp includes \"other/other.h\" (of no library)"}},
       {"PUBLIC that no header includes",
-       {.midDeclares = "PUBLIC f_low DEPENDS f_low"},
+       {"PUBLIC f_low DEPENDS f_low", "", mid},
        {"f_mid declares f_low PUBLIC, but no header in mid/ includes it"}},
       {"PUBLIC outside DEPENDS",
-       {.midDeclares = "PUBLIC f_low", .midHeader = "#include \"low/low.h\"\n"},
+       {"PUBLIC f_low", low, mid},
        {"f_mid: f_low is PUBLIC but not among its DEPENDS"}},
   };
   for (const Case& c : cases) {
