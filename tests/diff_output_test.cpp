@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/door_state.h"
+#include "state/door_state.h"
 #include "runtime/port.h"
 #include "tests/support/caller_terminal.h"
 #include "tests/support/door_harness.h"

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "frame/display.h"
-#include "frame/door_init.h"
-#include "frame/door_state.h"
 #include "platform/files.h"
 #include "runtime/port.h"
+#include "startup/door_init.h"
+#include "state/door_state.h"
 #include "tests/support/caller_terminal.h"
 #include "tests/support/door_harness.h"
 #include "tests/support/text.h"

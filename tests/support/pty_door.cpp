@@ -21,7 +21,7 @@
 #include <climits>
 #include <stdexcept>
 
-#include "platform/console_socket.h"
+#include "console/console_socket.h"
 
 extern char** environ;
 
