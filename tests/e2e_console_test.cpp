@@ -343,6 +343,49 @@ TEST_F(EndToEndConsole, TheDoorsOwnUserAndRootAttachAndOthersAreRefused) {
   EXPECT_EQ(run.WaitExit(10), 0);
 }
 
+// F9 twice from an attached console: blank while the display is off, then
+// the caller's screen as it is, with the caller's typing meanwhile; Ctrl-L
+// draws every cell of the console again, whatever its terminal shows.
+TEST_F(EndToEndConsole, TheDisplayBackOnShowsTheCallersScreenAndCtrlLRedrawsItAll) {
+  PtyDoor run(PtyDoor::For(files.Path(""), config, PtyDoor::Line::kStdio));
+  Screen caller;
+  ASSERT_TRUE(CallerScreen(
+      run, [](const Screen& s) { return s.RowText(22).find(kMenu) != std::string::npos; }, caller))
+      << run.received();
+  PtyConsole console(files.Path(""), {config});
+  ASSERT_TRUE(console.Until([&] { return console.screen.RowText(22).find(kMenu) == 0; }))
+      << Dump(console.screen);
+  const auto showsTheCaller = [&] {
+    caller = PaintCallerScreen(run.received());
+    for (int row = 1; row <= 23; ++row) {
+      if (console.screen.RowText(row) != caller.RowText(row)) return false;
+    }
+    return console.screen.RowText(24).rfind(kStatusTop, 0) == 0;
+  };
+  console.Send(term::kF9);
+  ASSERT_TRUE(console.Until([&] {
+    for (int row = 1; row <= 25; ++row) {
+      if (!console.screen.RowText(row).empty()) return false;
+    }
+    return true;
+  })) << Dump(console.screen);
+  const size_t from = run.received().size();
+  run.Send("b");  // the caller goes on meanwhile
+  ASSERT_TRUE(CallerSees(run, "Amount of Wager:", from));
+  console.Send(term::kF9);
+  EXPECT_TRUE(console.Until(showsTheCaller)) << Dump(console.screen);
+  EXPECT_NE(console.screen.RowText(20).find("Amount of Wager:"), std::string::npos)
+      << Dump(console.screen);
+
+  // The console's terminal garbled behind its back: Ctrl-L mends it all.
+  console.screen.Resize(25, 80);
+  console.Send("\x0c");
+  EXPECT_TRUE(console.Until(showsTheCaller)) << Dump(console.screen);
+  EXPECT_TRUE(console.screen.faults().empty()) << console.screen.faults().front();
+  console.Send(term::kF8);
+  EXPECT_EQ(run.WaitExit(10), 0);
+}
+
 // A door a test kills leaves its socket behind; the test's end clears it
 // away, so runs of the tests leave none.
 TEST_F(EndToEndConsole, TheSocketOfADoorATestKilledGoesWithTheTest) {
