@@ -101,7 +101,6 @@ void EraseLine(Screen& s, int mode, uint8_t attr) {
   Blank(s, s.Row(), from, s.Row(), to, attr);
 }
 
-
 // The byte-stream parser as data: for each state, rows of byte ranges with
 // what to do and the state after; the first row that holds the byte wins.
 using State = AnsiPainter::State;
@@ -150,8 +149,10 @@ constexpr Row kEscapeIntermediate[] = {
 // CSI: digits, ';' and '?' are its parameters; any other parameter or
 // intermediate byte is a form no display file needs, ignored to its final.
 constexpr Row kCsi[] = {
-    {0x30, 0x39, Action::kCollect, State::kCsi},     {0x3B, 0x3B, Action::kCollect, State::kCsi},
-    {0x3F, 0x3F, Action::kCollect, State::kCsi},     {0x20, 0x3F, Action::kIgnore, State::kCsiIgnore},
+    {0x30, 0x39, Action::kCollect, State::kCsi},
+    {0x3B, 0x3B, Action::kCollect, State::kCsi},
+    {0x3F, 0x3F, Action::kCollect, State::kCsi},
+    {0x20, 0x3F, Action::kIgnore, State::kCsiIgnore},
     {0x40, 0x7E, Action::kDispatch, State::kGround},
 };
 

@@ -13,14 +13,15 @@ class AnsiPainter {
   // Interprets bytes onto `screen` at its cursor: CSI H/f (position), A B C D
   // (moves), s/u (save, restore), J and K (erase), m (colours: bold, blink,
   // reverse, 30-37, 40-47), CR, LF, BS, TAB and BEL; every other byte is a
-  // glyph. Any other sequence, ESC with intermediates and a final byte
-  // among them, paints nothing and ends at its final byte. Positions stay inside the screen's text window, so a display file
-  // cannot paint over the rows below it. The painter keeps its own colour
-  // state between calls, as a console driver does.
+  // glyph. Any other sequence, ESC with intermediates and a final byte among
+  // them, paints nothing and ends at its final byte. Positions stay inside
+  // the screen's text window, so a display file cannot paint over the rows
+  // below it. The painter keeps its own colour state between calls, as a
+  // console driver does.
   void Write(Screen& screen, std::string_view bytes);
   void Reset();
 
- // Where the parser is within a sequence (its table is in ansi.cpp).
+  // Where the parser is within a sequence (its table is in ansi.cpp).
   enum class State : uint8_t { kGround, kEscape, kEscapeIntermediate, kCsi, kCsiIgnore };
 
  private:

@@ -282,7 +282,7 @@ TEST(AnsiPainter, AnEscapeWithIntermediatesWaitsForItsFinalByteAndPaintsNothing)
       {"two intermediates", "\x1b %GHello", "Hello"},
       {"after a colour reset", "\x1b[0m\x1b(BHello", "Hello"},
       {"split across writes", "\x1b(|BHello", "Hello"},
-      {"CAN before the final", "\x1b(\x18" "BHello", "BHello"},
+      {"CAN before the final", "\x1b(\x18\x42Hello", "BHello"},
       {"ESC before the final", "\x1b(\x1b[31mHello", "Hello"},
       {"a control before the final", "\x1b(\rBHello", "BHello"},
   };

@@ -80,11 +80,28 @@ class Differential {
 // cursor either: libvterm takes CSI s for setting margins.
 std::string RandomPiece(std::mt19937& rng) {
   auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-  static constexpr std::string_view kFixed[] = {
-      "\x1b[2J\x1b[H", "\x1b[J",   "\x1b[1J",  "\x1b[K",   "\x1b[1K", "\x1b[2K",
-      "\x1b[0m",  "\x1b[m",   "\x1b[7m", "\x1b[27m",
-      "\x1b[22m",      "\x1b[25m", "\x1b[39m", "\x1b[49m", "\r\n",    "\r",
-      "\n",            "\b",       "\a",       "\x1b(B",   "\x1b[6n", std::string_view("\0", 1)};
+  static constexpr std::string_view kFixed[] = {"\x1b[2J\x1b[H",
+                                                "\x1b[J",
+                                                "\x1b[1J",
+                                                "\x1b[K",
+                                                "\x1b[1K",
+                                                "\x1b[2K",
+                                                "\x1b[0m",
+                                                "\x1b[m",
+                                                "\x1b[7m",
+                                                "\x1b[27m",
+                                                "\x1b[22m",
+                                                "\x1b[25m",
+                                                "\x1b[39m",
+                                                "\x1b[49m",
+                                                "\r\n",
+                                                "\r",
+                                                "\n",
+                                                "\b",
+                                                "\a",
+                                                "\x1b(B",
+                                                "\x1b[6n",
+                                                std::string_view("\0", 1)};
   switch (pick(0, 7)) {
     case 0:
       return "\x1b[" + std::to_string(pick(1, 26)) + ";" + std::to_string(pick(1, 81)) +

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "state/door_state.h"
 #include "runtime/port.h"
+#include "state/door_state.h"
 #include "tests/support/caller_terminal.h"
 #include "tests/support/door_harness.h"
 #include "tests/support/game_support.h"
@@ -118,8 +118,7 @@ TEST_P(DiffOutput, TheCallerSeesTheSysopsScreenAtEveryWaitInBothModes) {
   EXPECT_LT(diff.sent.size(), exact.sent.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(Charsets, DiffOutput,
-                         testing::Values(CallerSet::kCp437, CallerSet::kUtf8),
+INSTANTIATE_TEST_SUITE_P(Charsets, DiffOutput, testing::Values(CallerSet::kCp437, CallerSet::kUtf8),
                          [](const testing::TestParamInfo<CallerSet>& p) {
                            return p.param == CallerSet::kUtf8 ? "Utf8" : "Cp437";
                          });

@@ -142,8 +142,7 @@ const Case kCases[] = {
      [](Node& node) {
        node.WriteOpen("DOOR.SYS", ScratchDir::JoinLines(ScratchDir::DoorSysLines()));
        node.WriteOpen("SYSOP.DAT", "IMPORTANT SYSOP DATA\r\n");
-       return std::vector<std::string>{"ZELKVON_COM1=" + node.files.Path("SYSOP.DAT"),
-                                       node.config};
+       return std::vector<std::string>{"ZELKVON_COM1=" + node.files.Path("SYSOP.DAT"), node.config};
      },
      false, "zelkvon: cannot open caller's line {dir}/SYSOP.DAT: not a terminal device", 68,
      kExitRunTimeError},

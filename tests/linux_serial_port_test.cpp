@@ -198,7 +198,8 @@ TEST(LinuxSerialPort, WhatIsNoTerminalCannotBeOpened) {
   ScratchDir dir;
   dir.WriteFile("SYSOP.DAT", "IMPORTANT SYSOP DATA\r\n");
   ASSERT_EQ(mkfifo(dir.Path("FIFO").c_str(), 0600), 0);
-  for (const std::string& path : {dir.Path("SYSOP.DAT"), dir.Path("FIFO"), std::string("/dev/null")}) {
+  for (const std::string& path :
+       {dir.Path("SYSOP.DAT"), dir.Path("FIFO"), std::string("/dev/null")}) {
     SCOPED_TRACE(path);
     setenv("ZELKVON_COM3", path.c_str(), 1);
     LinuxSerialPort port;
