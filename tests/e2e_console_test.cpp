@@ -80,6 +80,18 @@ class EndToEndConsole : public ::testing::Test {
     files.WriteFile("DOOR.SYS", DoorHarness::JoinLines(DoorHarness::DoorSysLines()));
     config = files.WriteConfig(files.Path("DOOR.SYS"));
   }
+  // This node's console socket.
+  std::string Socket() const {
+    return ConsoleSocketDir(geteuid()) + "/" + ConsoleSocketName(AbsoluteConfigPath(config));
+  }
+  // Kills the door once it runs; its socket stays behind.
+  void KillOutright(PtyDoor& door) {
+    ASSERT_TRUE(door.WaitFor("\x1b[6n")) << door.received();
+    ASSERT_TRUE(std::filesystem::exists(Socket()));
+    door.Kill(SIGKILL);
+    EXPECT_EQ(door.WaitExit(10), 128 + SIGKILL);
+    ASSERT_TRUE(std::filesystem::exists(Socket())) << "a killed door removes nothing";
+  }
   DoorHarness files;  // the scratch directory and the standard caller
   std::string config;
 };
@@ -389,31 +401,20 @@ TEST_F(EndToEndConsole, TheDisplayBackOnShowsTheCallersScreenAndCtrlLRedrawsItAl
 // A door a test kills leaves its socket behind; the test's end clears it
 // away, so runs of the tests leave none.
 TEST_F(EndToEndConsole, TheSocketOfADoorATestKilledGoesWithTheTest) {
-  const std::string socket =
-      ConsoleSocketDir(geteuid()) + "/" + ConsoleSocketName(AbsoluteConfigPath(config));
   {
     PtyDoor killed(PtyDoor::For(files.Path(""), config, PtyDoor::Line::kStdio));
-    ASSERT_TRUE(killed.WaitFor("\x1b[6n")) << killed.received();
-    ASSERT_TRUE(std::filesystem::exists(socket));
-    killed.Kill(SIGKILL);
-    EXPECT_EQ(killed.WaitExit(10), 128 + SIGKILL);
-    EXPECT_TRUE(std::filesystem::exists(socket));
+    KillOutright(killed);
   }
-  EXPECT_FALSE(std::filesystem::exists(socket));
+  EXPECT_FALSE(std::filesystem::exists(Socket()));
 }
 
 // A door killed outright leaves its socket behind; the next door on that
 // node takes its place, and a console attaches to the new one.
 TEST_F(EndToEndConsole, ASocketLeftByAKilledDoorIsReplaced) {
-  const std::string socket =
-      ConsoleSocketDir(geteuid()) + "/" + ConsoleSocketName(AbsoluteConfigPath(config));
+  const std::string socket = Socket();
   // Kept to the end of the test: its end would clear away what it left.
   PtyDoor killed(PtyDoor::For(files.Path(""), config, PtyDoor::Line::kStdio));
-  ASSERT_TRUE(killed.WaitFor("\x1b[6n")) << killed.received();
-  ASSERT_TRUE(std::filesystem::exists(socket));
-  killed.Kill(SIGKILL);
-  EXPECT_EQ(killed.WaitExit(10), 128 + SIGKILL);
-  ASSERT_TRUE(std::filesystem::exists(socket)) << "a killed door removes nothing";
+  KillOutright(killed);
   PtyConsole none(files.Path(""), {config});
   EXPECT_EQ(none.WaitExit(), 1) << none.output();
 

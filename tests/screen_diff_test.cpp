@@ -123,18 +123,6 @@ TEST(ScreenDiff, AScreenMostlyBlankIsClearedRatherThanBlankedCellByCell) {
   EXPECT_LT(sent.size(), 40u) << sent;
 }
 
-// How a caller sees a screen the diff output drew: a form feed's glyph
-// as a blank.
-Screen AsDrawn(Screen screen) {
-  for (int r = 1; r <= Screen::kRows; ++r) {
-    for (int c = 1; c <= Screen::kCols; ++c) {
-      const Cell cell = screen.At(r, c);
-      if (cell.ch == '\f') screen.Put(r, c, Cell{' ', cell.attr});
-    }
-  }
-  return screen;
-}
-
 // A screen of random cells as the door's copy of the caller's can hold
 // them: any glyph but the controls its painter obeys (NUL, BEL, BS, TAB,
 // LF, CR, ESC), any attribute, the cursor anywhere. `base` (when given)
@@ -174,10 +162,10 @@ TEST(ScreenDiff, RandomPairsOfScreensOnACallersTerminal) {
     };
     TermPen pen;
     feed(RenderScreenDiff(nullptr, a, pen));
-    ASSERT_EQ(Differences(caller, AsDrawn(a), 1, Screen::kRows), "");
+    ASSERT_EQ(Differences(caller, AsDiffOutputDrawsIt(a), 1, Screen::kRows), "");
     if (seed % 3 == 0) pen = TermPen{};  // plain bytes went out in between
     feed(RenderScreenDiff(&a, b, pen));
-    ASSERT_EQ(Differences(caller, AsDrawn(b), 1, Screen::kRows), "");
+    ASSERT_EQ(Differences(caller, AsDiffOutputDrawsIt(b), 1, Screen::kRows), "");
   }
 }
 

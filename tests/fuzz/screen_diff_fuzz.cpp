@@ -12,21 +12,6 @@
 #include "tests/fuzz/fuzz_target.h"
 #include "tests/support/caller_terminal.h"
 
-namespace {
-
-// The caller sees a form feed's glyph as a blank: diff output draws it so.
-Screen AsDrawn(Screen screen) {
-  for (int r = 1; r <= Screen::kRows; ++r) {
-    for (int c = 1; c <= Screen::kCols; ++c) {
-      const Cell cell = screen.At(r, c);
-      if (cell.ch == '\f') screen.Put(r, c, Cell{' ', cell.attr});
-    }
-  }
-  return screen;
-}
-
-}  // namespace
-
 ZV_FUZZ_TARGET(ScreenDiff) {
   if (size == 0) return 0;
   const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
@@ -47,8 +32,8 @@ ZV_FUZZ_TARGET(ScreenDiff) {
     caller.Feed(utf8);
   };
   feed(RenderScreenDiff(nullptr, shown, pen));
-  ZV_FUZZ_CHECK(Differences(caller, AsDrawn(shown), 1, Screen::kRows).empty());
+  ZV_FUZZ_CHECK(Differences(caller, AsDiffOutputDrawsIt(shown), 1, Screen::kRows).empty());
   feed(RenderScreenDiff(&shown, target, pen));
-  ZV_FUZZ_CHECK(Differences(caller, AsDrawn(target), 1, Screen::kRows).empty());
+  ZV_FUZZ_CHECK(Differences(caller, AsDiffOutputDrawsIt(target), 1, Screen::kRows).empty());
   return 0;
 }

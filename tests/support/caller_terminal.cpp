@@ -224,6 +224,16 @@ std::string CallerTerminal::RowCp437(int row) const {
   return text;
 }
 
+Screen AsDiffOutputDrawsIt(Screen screen) {
+  for (int r = 1; r <= Screen::kRows; ++r) {
+    for (int c = 1; c <= Screen::kCols; ++c) {
+      const Cell cell = screen.At(r, c);
+      if (cell.ch == '\f') screen.Put(r, c, Cell{' ', cell.attr});
+    }
+  }
+  return screen;
+}
+
 CallerCell LooksLike(const Cell& cell) {
   CallerCell out;
   out.ch = Cp437Glyph(cell.ch);

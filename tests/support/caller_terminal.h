@@ -98,6 +98,10 @@ char32_t Cp437Glyph(uint8_t byte);
 // The CP437 byte of a character, '?' when CP437 has none.
 uint8_t Cp437Byte(char32_t ch);
 
+// A door screen as the diff output draws it on a caller's terminal: a form
+// feed's glyph as a blank.
+Screen AsDiffOutputDrawsIt(Screen screen);
+
 // How a door screen's cell looks on a terminal: its glyph and colours.
 CallerCell LooksLike(const Cell& cell);
 
