@@ -48,6 +48,12 @@ std::string Visible(const std::string& bytes, size_t from) {
   return text;
 }
 
+// The caller's screen once the game's menu is on it.
+bool AtTheMenu(PtyDoor& run, Screen& caller) {
+  return CallerScreen(
+      run, [](const Screen& s) { return s.RowText(22).find(kMenu) != std::string::npos; }, caller);
+}
+
 bool CallerSees(PtyDoor& run, const std::string& text, size_t from = 0) {
   Screen screen;
   return CallerScreen(
@@ -99,9 +105,7 @@ class EndToEndConsole : public ::testing::Test {
 TEST_F(EndToEndConsole, ASysopAttachesToADoorOnStdioDetachesAndComesBack) {
   PtyDoor run(PtyDoor::For(files.Path(""), config, PtyDoor::Line::kStdio));
   Screen caller;
-  ASSERT_TRUE(CallerScreen(
-      run, [](const Screen& s) { return s.RowText(22).find(kMenu) != std::string::npos; }, caller))
-      << run.received();
+  ASSERT_TRUE(AtTheMenu(run, caller)) << run.received();
 
   // The listing names the door; elsewhere there is none.
   {
@@ -256,9 +260,7 @@ TEST_F(EndToEndConsole, ADoorOnAShortTerminalKeepsItsStatusRowsThroughResizes) {
 TEST_F(EndToEndConsole, TheShellRunsAtTheConsoleAndAConsoleThatVanishesInAChat) {
   PtyDoor run(PtyDoor::For(files.Path(""), config, PtyDoor::Line::kStdio));
   Screen caller;
-  ASSERT_TRUE(CallerScreen(
-      run, [](const Screen& s) { return s.RowText(22).find(kMenu) != std::string::npos; }, caller))
-      << run.received();
+  ASSERT_TRUE(AtTheMenu(run, caller)) << run.received();
   auto console = std::make_unique<PtyConsole>(files.Path(""), std::vector<std::string>{config});
   ASSERT_TRUE(console->RowStarts(24, kStatusTop)) << Dump(console->screen) << console->output();
 
@@ -331,9 +333,7 @@ TEST_F(EndToEndConsole, TheDoorsOwnUserAndRootAttachAndOthersAreRefused) {
   options.unprivileged = true;
   PtyDoor run(options);
   Screen caller;
-  ASSERT_TRUE(CallerScreen(
-      run, [](const Screen& s) { return s.RowText(22).find(kMenu) != std::string::npos; }, caller))
-      << run.received();
+  ASSERT_TRUE(AtTheMenu(run, caller)) << run.received();
 
   for (const uid_t user : {kNobody, uid_t{0}}) {
     SCOPED_TRACE("uid " + std::to_string(user));
@@ -361,9 +361,7 @@ TEST_F(EndToEndConsole, TheDoorsOwnUserAndRootAttachAndOthersAreRefused) {
 TEST_F(EndToEndConsole, TheDisplayBackOnShowsTheCallersScreenAndCtrlLRedrawsItAll) {
   PtyDoor run(PtyDoor::For(files.Path(""), config, PtyDoor::Line::kStdio));
   Screen caller;
-  ASSERT_TRUE(CallerScreen(
-      run, [](const Screen& s) { return s.RowText(22).find(kMenu) != std::string::npos; }, caller))
-      << run.received();
+  ASSERT_TRUE(AtTheMenu(run, caller)) << run.received();
   PtyConsole console(files.Path(""), {config});
   ASSERT_TRUE(console.Until([&] { return console.screen.RowText(22).find(kMenu) == 0; }))
       << Dump(console.screen);
@@ -420,9 +418,7 @@ TEST_F(EndToEndConsole, ASocketLeftByAKilledDoorIsReplaced) {
 
   PtyDoor run(PtyDoor::For(files.Path(""), config, PtyDoor::Line::kStdio));
   Screen caller;
-  ASSERT_TRUE(CallerScreen(
-      run, [](const Screen& s) { return s.RowText(22).find(kMenu) != std::string::npos; }, caller))
-      << run.received();
+  ASSERT_TRUE(AtTheMenu(run, caller)) << run.received();
   PtyConsole console(files.Path(""), {config});
   ASSERT_TRUE(console.RowStarts(24, kStatusTop)) << Dump(console.screen) << console.output();
   console.Send(term::kF8);
