@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -182,9 +183,19 @@ void WriteFiles(const std::string& listPath, const Texts& t, bool withList) {
 }
 
 // A bulletin name line 1 can give: one whose two files can be written.
+// The same file by name: both resolved as the door opens them, made absolute.
+bool SameFile(const std::string& a, const std::string& b) {
+  const auto where = [](const std::string& name) {
+    return std::filesystem::absolute(ResolvePath(name)).lexically_normal();
+  };
+  return where(a) == where(b);
+}
+
 bool UsableBulletinName(const std::string& name) {
   if (Trim(name).empty() || name.find('\0') != std::string::npos) return false;
   for (const std::string& file : {name, ColourBulletinName(name)}) {
+    // A bulletin written over the list (or its lock) would wipe the scores.
+    if (SameFile(file, ScoreListName()) || SameFile(file, ScoreLockName())) return false;
     const std::string resolved = ResolvePath(file);
     if (FileStatusOf(resolved, false).kind == FileKind::kDirectory) return false;
     const size_t slash = resolved.rfind('/');

@@ -338,6 +338,10 @@ TEST(TopTenDamaged, KeptAsideLoggedOnceAndBegunAfreshWithTheCallersScore) {
       {"line 1 in a missing directory", ListOf({"500,ANN"}, "NODIR/X.BLT"), nullptr},
       {"line 1 a directory", ListOf({"500,ANN"}, "ADIR"),
        [](DoorHarness& h) { mkdir(h.Path("ADIR").c_str(), 0755); }},
+      // The bulletin written over the list, or over its lock, would wipe the scores.
+      {"line 1 the list itself", ListOf({"500,ANN"}, "ZELKVON.BUL"), nullptr},
+      {"line 1 the list in other letters", ListOf({"500,ANN"}, "./zelkvon.bul"), nullptr},
+      {"line 1 the lock", ListOf({"500,ANN"}, "ZELKVON.LCK"), nullptr},
       {"a directory at the list's name", "",
        [](DoorHarness& h) { mkdir(h.Path("ZELKVON.BUL").c_str(), 0755); }},
       {"a FIFO at the list's name", "",
