@@ -20,8 +20,8 @@ struct Call {
 
 // Hands, a refused bet, the three menu screens, a quit and the top-ten
 // offer; the keys go in as the door waits, the same in both runs.
-const std::vector<std::string> kKeys = {"B", "25",   "b", "5",  "\r", "B", "99", "x",  "R",
-                                        "I", "\r",   "\r", "\r", "H",  "\r", "B", "10", "Q", "n"};
+const std::vector<std::string> kKeys = {"B",  "25", "b",  "5", "\r", "B", "99", "x", "R", "I",
+                                        "\r", "\r", "\r", "H", "\r", "B", "10", "Q", "n"};
 
 Call PlayCall(bool diff, bool graphics = true) {
   DoorHarness h;
