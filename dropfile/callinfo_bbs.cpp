@@ -101,7 +101,7 @@ constexpr LineRow kRows[] = {
 static_assert(EveryLineInOrder(kRows) && std::size(kRows) == 30);
 
 // Each line is converted, as it is, when it is read.
-constexpr TextFormat kCallinfo{kRows, 3, true, false};
+constexpr TextFormat kCallinfo{.rows = kRows, .pauseSeconds = 3, .red = true};
 
 }  // namespace
 

@@ -30,7 +30,7 @@ constexpr LineRow kRows[] = {
 static_assert(EveryLineInOrder(kRows) && std::size(kRows) == 11);
 
 // Every line is read and stripped before the first is converted.
-constexpr TextFormat kDoor32{kRows, 3, false, true};
+constexpr TextFormat kDoor32{.rows = kRows, .pauseSeconds = 3, .readWholeStripped = true};
 
 // The whole file as it was, so that the writer can give every other byte back.
 std::string RawText() {

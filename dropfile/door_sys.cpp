@@ -93,7 +93,7 @@ constexpr LineRow kRows[] = {
 static_assert(EveryLineInOrder(kRows) && std::size(kRows) == 52);
 
 // Every line is read and stripped before the first is converted.
-constexpr TextFormat kDoorSys{kRows, 3, false, true};
+constexpr TextFormat kDoorSys{.rows = kRows, .pauseSeconds = 3, .readWholeStripped = true};
 
 }  // namespace
 

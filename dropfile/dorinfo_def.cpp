@@ -51,7 +51,7 @@ constexpr LineRow kRows[] = {
 static_assert(EveryLineInOrder(kRows) && std::size(kRows) == 12);
 
 // Each line is converted, as it is, when it is read.
-constexpr TextFormat kDorinfo{kRows, 3, true, false};
+constexpr TextFormat kDorinfo{.rows = kRows, .pauseSeconds = 3, .red = true};
 
 }  // namespace
 

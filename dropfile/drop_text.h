@@ -51,19 +51,11 @@ struct LineRow {
 };
 
 constexpr LineRow TextLine(int line, std::string DoorState::*field) {
-  LineRow row;
-  row.line = line;
-  row.form = LineForm::kText;
-  row.text = field;
-  return row;
+  return {.line = line, .form = LineForm::kText, .text = field};
 }
 constexpr LineRow NumberLine(int line, int16_t DoorState::*field,
                              LineForm form = LineForm::kNumber) {
-  LineRow row;
-  row.line = line;
-  row.form = form;
-  row.number = field;
-  return row;
+  return {.line = line, .form = form, .number = field};
 }
 constexpr LineRow SignNumberLine(int line, int16_t DoorState::*field) {
   return NumberLine(line, field, LineForm::kSignNumber);
@@ -75,22 +67,14 @@ constexpr LineRow MarkerLine(int line, int16_t DoorState::*field) {
   return NumberLine(line, field, LineForm::kMarker);
 }
 constexpr LineRow RealLine(int line, double DoorState::*field, LineForm form = LineForm::kReal) {
-  LineRow row;
-  row.line = line;
-  row.form = form;
-  row.real = field;
-  return row;
+  return {.line = line, .form = form, .real = field};
 }
 constexpr LineRow SignRealLine(int line, double DoorState::*field) {
   return RealLine(line, field, LineForm::kSignReal);
 }
 // A line read by `reading` and written by `writing`; either may be none.
 constexpr LineRow RuleLine(int line, LineReading reading, LineWriting writing) {
-  LineRow row;
-  row.line = line;
-  row.also = reading;
-  row.write = writing;
-  return row;
+  return {.line = line, .also = reading, .write = writing};
 }
 
 // The minutes left now, as the writers give them back.

@@ -17,30 +17,15 @@ constexpr int kUserRecordLength = 400;
 static_assert(sizeof(DoorState::pcboardRecord) == kRecordLength);
 static_assert(sizeof(DoorState::usersRecord) == kUserRecordLength);
 
-constexpr FieldRow Field(size_t offset, size_t width, FieldForm form) {
-  FieldRow row;
-  row.offset = offset;
-  row.width = width;
-  row.form = form;
-  return row;
-}
-constexpr FieldRow TextField(size_t offset, size_t width, std::string DoorState::*field,
-                             FieldForm form) {
-  FieldRow row = Field(offset, width, form);
-  row.text = field;
-  return row;
-}
 constexpr FieldRow StrippedField(size_t offset, size_t width, std::string DoorState::*field) {
-  return TextField(offset, width, field, FieldForm::kStripped);
+  return {.offset = offset, .width = width, .form = FieldForm::kStripped, .text = field};
 }
 constexpr FieldRow BytesField(size_t offset, size_t width, std::string DoorState::*field) {
-  return TextField(offset, width, field, FieldForm::kBytes);
+  return {.offset = offset, .width = width, .form = FieldForm::kBytes, .text = field};
 }
 constexpr FieldRow NumberField(size_t offset, size_t width, int16_t DoorState::*field,
                                FieldForm form) {
-  FieldRow row = Field(offset, width, form);
-  row.number = field;
-  return row;
+  return {.offset = offset, .width = width, .form = form, .number = field};
 }
 constexpr FieldRow Int16Field(size_t offset, int16_t DoorState::*field) {
   return NumberField(offset, 2, field, FieldForm::kInt16);
@@ -58,11 +43,11 @@ constexpr FieldRow MarkerField(size_t offset, int16_t DoorState::*field) {
 // text back in it.
 constexpr FieldRow RuleField(size_t offset, size_t width, FieldReading reading,
                              std::string DoorState::*written = nullptr) {
-  FieldRow row = Field(offset, width, FieldForm::kRule);
-  row.also = reading;
-  row.text = written;
-  row.writtenBack = written != nullptr;
-  return row;
+  return {.offset = offset,
+          .width = width,
+          .text = written,
+          .also = reading,
+          .writtenBack = written != nullptr};
 }
 
 // PCBOARD.SYS, record 1. The two speeds come first: a blank connect speed
