@@ -1,5 +1,8 @@
 #include "dropfile/drop_text.h"
 
+#include <string>
+#include <vector>
+
 #include "platform/error_detail.h"
 #include "platform/errors.h"
 #include "platform/files.h"
