@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -19,11 +20,13 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench/measure.h"
 #include "bench/syscall_count.h"
 #include "term/terminal_model.h"
 #include "tests/support/pty_door.h"
@@ -33,64 +36,6 @@ namespace {
 constexpr std::string_view kMenu = "uit Game: ";
 constexpr double kBitsPerByte = 10;  // 8 data bits, a start and a stop bit
 constexpr double kSlowLine = 2400;
-
-double Now() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
-
-void Pause(double seconds) { poll(nullptr, 0, static_cast<int>(seconds * 1000)); }
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// The number after `label` in a /proc file of `pid` ("" label: the first).
-double ProcNumber(pid_t pid, const char* file, std::string_view label) {
-  const std::string text = ReadText("/proc/" + std::to_string(pid) + "/" + file);
-  const size_t at = label.empty() ? 0 : text.find(label);
-  if (at == std::string::npos) return 0;
-  return std::atof(text.c_str() + at + label.size());
-}
-
-struct Usage {
-  double cpuNs = 0;
-  double wakeups = 0;
-};
-
-Usage UsageOf(pid_t pid) {
-  return {ProcNumber(pid, "schedstat", ""),
-          ProcNumber(pid, "status", "\nvoluntary_ctxt_switches:")};
-}
-
-struct Triple {
-  double min = 0, median = 0, max = 0;
-};
-
-Triple Of(std::vector<double> v) {
-  if (v.empty()) return {};
-  std::sort(v.begin(), v.end());
-  return {v.front(), v[v.size() / 2], v.back()};
-}
-
-std::string Show(const Triple& t, const char* format) {
-  char buf[160];
-  std::string f = std::string(format) + " (" + format + " - " + format + ")";
-  std::snprintf(buf, sizeof buf, f.c_str(), t.median, t.min, t.max);
-  return buf;
-}
-
-double Percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const size_t i =
-      std::min(v.size() - 1, static_cast<size_t>(p / 100.0 * static_cast<double>(v.size())));
-  return v[i];
-}
 
 std::string Fixture(const std::string& dir) {
   const char* lines[] = {"COM1:",   "2400",     "8",        "1",     "19200",
@@ -115,6 +60,47 @@ std::string Fixture(const std::string& dir) {
   }
   return dir + "/ZELKVON.CFG";
 }
+
+// A node of its own in the same door directory: its own drop file and
+// configuration, so its drop file and console socket are its own.
+std::string NodeConfig(const std::string& dir, int node) {
+  const std::string nodeDir = dir + "/node" + std::to_string(node);
+  mkdir(nodeDir.c_str(), 0755);
+  {
+    std::ifstream from(dir + "/DOOR.SYS", std::ios::binary);
+    std::ofstream to(nodeDir + "/DOOR.SYS", std::ios::binary);
+    to << from.rdbuf();
+  }
+  const std::string config = dir + "/NODE" + std::to_string(node) + ".CFG";
+  std::ofstream cfg(config, std::ios::binary);
+  cfg << nodeDir << "/DOOR.SYS\r\nBench Board\r\nBench\r\nSysop\r\n";
+  return config;
+}
+
+// Programs that only spin, one a core, while a figure is taken on a busy
+// machine; they end with this object.
+class BusyCores {
+ public:
+  explicit BusyCores(int cores) {
+    for (int i = 0; i < cores; ++i) {
+      const pid_t pid = fork();
+      if (pid == 0) {
+        volatile unsigned long turns = 0;
+        for (;;) turns = turns + 1;
+      }
+      if (pid > 0) pids_.push_back(pid);
+    }
+  }
+  ~BusyCores() {
+    for (const pid_t pid : pids_) kill(pid, SIGKILL);
+    for (const pid_t pid : pids_) waitpid(pid, nullptr, 0);
+  }
+  BusyCores(const BusyCores&) = delete;
+  BusyCores& operator=(const BusyCores&) = delete;
+
+ private:
+  std::vector<pid_t> pids_;
+};
 
 // A baseline program on its own pseudo-terminal, given the slave's path.
 class PtyProgram {
@@ -301,215 +287,397 @@ Bytes BytesOf(const std::string& dir, const std::string& config, const std::stri
 
 double SlowLineSeconds(double bytes) { return bytes * kBitsPerByte / kSlowLine; }
 
+// The door and the blocking echo take turns key by key, each going first
+// every other key, so a busy moment of the machine falls on both alike.
+struct EchoPair {
+  std::vector<double> door, bare;       // milliseconds a key
+  double doorCpuUs = 0, bareCpuUs = 0;  // CPU a key, the kernel's part included
+};
+
+EchoPair Interleaved(int keys, PtyDoor& door, PtyProgram& bare) {
+  EchoPair pair;
+  const EchoOnce doorOnce = DoorEcho(door);
+  const EchoOnce bareOnce = ProgramEcho(bare);
+  const Usage doorBefore = UsageOf(door.pid());
+  const Usage bareBefore = UsageOf(bare.pid());
+  for (int i = 0; i < keys; ++i) {
+    const bool digit = i % 2 == 0;
+    const std::string_view key = digit ? "1" : "\b";
+    for (int turn = 0; turn < 2; ++turn) {
+      const bool doorTurn = (turn == 0) == (i % 4 < 2);
+      const double sent = Now();
+      if (!(doorTurn ? doorOnce : bareOnce)(key, key)) return pair;
+      (doorTurn ? pair.door : pair.bare).push_back((Now() - sent) * 1000);
+    }
+  }
+  const Usage doorAfter = UsageOf(door.pid());
+  const Usage bareAfter = UsageOf(bare.pid());
+  pair.doorCpuUs = (doorAfter.cpuNs - doorBefore.cpuNs) / 1e3 / static_cast<double>(keys);
+  pair.bareCpuUs = (bareAfter.cpuNs - bareBefore.cpuNs) / 1e3 / static_cast<double>(keys);
+  return pair;
+}
+
+struct Setup {
+  const char* name;  // in the row's text
+  bool sysopTerminal;
+  int busyCores;
+};
+
+std::unique_ptr<PtyDoor> StartDoorIn(const std::string& dir, const std::string& config,
+                                     bool sysopTerminal) {
+  PtyDoor::Options o = PtyDoor::For(dir, config);
+  o.env.push_back("ZELKVON_OUTPUT=exact");
+  o.sysopTerminal = sysopTerminal;
+  return std::make_unique<PtyDoor>(o);
+}
+
+bool EchoRows(const std::string& dir, const std::string& config, const std::string& echoBinary,
+              int keys, int runs) {
+  const Setup setups[] = {{"no sysop terminal (/dev/null)", false, 0},
+                          {"the sysop's terminal attached (a pseudo-terminal)", true, 0},
+                          {"no sysop terminal, 8 busy cores", false, 8},
+                          {"the sysop's terminal attached, 8 busy cores", true, 8}};
+  for (const Setup& setup : setups) {
+    std::vector<double> doorP50, doorP99, bareP50, bareP99, ratio50, ratio99, doorCpu, bareCpu,
+        ratioCpu;
+    for (int run = 0; run < runs; ++run) {
+      auto door = StartDoorIn(dir, config, setup.sysopTerminal);
+      if (!ToWager(*door)) {
+        std::fprintf(stderr, "the door never reached its wager prompt\n");
+        return false;
+      }
+      PtyProgram bare(echoBinary, {});
+      std::optional<BusyCores> busy;
+      if (setup.busyCores > 0) busy.emplace(setup.busyCores);
+      const EchoPair pair = Interleaved(keys, *door, bare);
+      busy.reset();
+      door->HangUp();
+      door->WaitExit(10);
+      if (pair.door.size() != static_cast<size_t>(keys)) {
+        std::fprintf(stderr, "the door stopped echoing\n");
+        return false;
+      }
+      doorP50.push_back(Percentile(pair.door, 50));
+      doorP99.push_back(Percentile(pair.door, 99));
+      bareP50.push_back(Percentile(pair.bare, 50));
+      bareP99.push_back(Percentile(pair.bare, 99));
+      ratio50.push_back(doorP50.back() / bareP50.back());
+      ratio99.push_back(doorP99.back() / bareP99.back());
+      doorCpu.push_back(pair.doorCpuUs);
+      bareCpu.push_back(pair.bareCpuUs);
+      ratioCpu.push_back(pair.doorCpuUs / pair.bareCpuUs);
+    }
+    const std::string keysNote = Format("%d keys a run, in turn with the blocking echo", keys);
+    Row(Format("Echo of a typed key, p50, %s", setup.name),
+        Show(Of(doorP50), "%.3f") + " ms; " + Show(Of(ratio50), "%.2f") +
+            " times the blocking echo",
+        "blocking echo: " + Show(Of(bareP50), "%.3f") + " ms",
+        "the line's own time (a pseudo-terminal has none); " + keysNote);
+    Row(Format("Echo of a typed key, p99, %s", setup.name),
+        Show(Of(doorP99), "%.3f") + " ms; " + Show(Of(ratio99), "%.2f") + " times",
+        "blocking echo: " + Show(Of(bareP99), "%.3f") + " ms", "the same");
+    Row(Format("CPU per echoed key, the kernel's part included, %s", setup.name),
+        Show(Of(doorCpu), "%.1f") + " us; " + Show(Of(ratioCpu), "%.2f") + " times",
+        "blocking echo: " + Show(Of(bareCpu), "%.1f") + " us",
+        "work done for the door outside its own time (the pseudo-terminal's other end)");
+  }
+  return true;
+}
+
+// "3.00: poll 1, read 1, write 1" from the calls counted over `count` keys.
+std::string CallsPer(const std::map<std::string, long>& calls, size_t count) {
+  long total = 0;
+  std::string names;
+  for (const auto& [name, n] : calls) {
+    total += n;
+    names += Format("%s`%s` %.2f", names.empty() ? "" : ", ", name.c_str(),
+                    static_cast<double>(n) / static_cast<double>(count));
+  }
+  return Format("%.2f: ", static_cast<double>(total) / static_cast<double>(count)) + names;
+}
+
+void SyscallRows(const std::string& dir, const std::string& config,
+                 const std::string& echoBinary) {
+  constexpr int kTraced = 200;
+  std::string bareCalls = "not measured";
+  if (!echoBinary.empty()) {
+    PtyProgram bare(echoBinary, {});
+    SyscallCount count;
+    if (count.Start(bare.pid())) {
+      const std::vector<double> b = Echoes(kTraced, ProgramEcho(bare));
+      bareCalls = "blocking echo " + CallsPer(count.Stop(), b.size());
+    }
+  }
+  for (const bool sysopTerminal : {false, true}) {
+    auto door = StartDoorIn(dir, config, sysopTerminal);
+    SyscallCount count;
+    std::string figure = "not measured (the door could not be traced)";
+    if (ToWager(*door) && count.Start(door->pid())) {
+      const std::vector<double> d = Echoes(kTraced, DoorEcho(*door));
+      figure = CallsPer(count.Stop(), d.size());
+    }
+    door->HangUp();
+    door->WaitExit(10);
+    Row(Format("System calls per typed key, %s (%d keys traced)",
+               sysopTerminal ? "the sysop's terminal attached" : "no sysop terminal", kTraced),
+        figure, bareCalls, "work the kernel does without a call");
+  }
+}
+
+void StartupRows(const std::string& dir, const std::string& config, int runs) {
+  std::vector<double> toQuery, toPrompt;
+  for (int run = 0; run < runs; ++run) {
+    std::vector<double> starts;
+    for (int i = 0; i < 10; ++i) {
+      const double start = Now();
+      PtyDoor door(PtyDoor::For(dir, config));
+      if (door.WaitFor("\x1b[6n", 10)) starts.push_back((Now() - start) * 1000);
+      if (i == 0 && door.WaitFor(kMenu, 30)) toPrompt.push_back(Now() - start);
+      door.Kill(SIGKILL);
+      door.WaitExit(5);
+    }
+    toQuery.push_back(Percentile(starts, 50));
+  }
+  Row("Start-up to the first prompt a caller can answer",
+      Show(Of(toPrompt), "%.2f") +
+          " s; 7 s of it are the game's own waits (2 s for the answer to the ANSI query, 5 s of "
+          "the opening screen)",
+      "", "a caller that answers the query at once (the bench answers nothing); a cold disk");
+  Row("Start-up to the ANSI query (median of 10 starts a run)", Show(Of(toQuery), "%.1f") + " ms",
+      "", "the same");
+}
+
+void BytesRows(const std::string& dir, const std::string& config, int runs) {
+  std::vector<Bytes> exact, diff;
+  for (int run = 0; run < runs; ++run) {
+    exact.push_back(BytesOf(dir, config, "exact"));
+    diff.push_back(BytesOf(dir, config, "diff"));
+  }
+  const auto bytesRow = [&](const char* what, double Bytes::*field, const char* unseen) {
+    std::vector<double> ev, dv;
+    for (const Bytes& b : exact) ev.push_back(b.*field);
+    for (const Bytes& b : diff) dv.push_back(b.*field);
+    const double em = Of(ev).median;
+    const double dm = Of(dv).median;
+    Row(what,
+        Format("`exact` %.0f (%.1f s at 2400 bit/s); `diff` %.0f (%.1f s), %.0f%% of exact", em,
+               SlowLineSeconds(em), dm, SlowLineSeconds(dm), em > 0 ? dm / em * 100 : 0),
+        "", unseen);
+  };
+  bytesRow("Bytes to the caller per hand (bet, both cards, outcome, panel)", &Bytes::hand,
+           "where each wait falls moves the `diff` figure a little from run to run; only the "
+           "median of the runs is shown");
+  bytesRow("Bytes, opening screen", &Bytes::opening, "the same");
+  bytesRow("Bytes, redraw (key R)", &Bytes::redraw, "the same");
+}
+
+// Doors of their own nodes, each at its menu.
+std::vector<std::unique_ptr<PtyDoor>> DoorsAtMenu(const std::string& dir, int first, int count) {
+  std::vector<std::unique_ptr<PtyDoor>> doors;
+  for (int i = 0; i < count; ++i) doors.push_back(StartDoor(dir, NodeConfig(dir, first + i)));
+  AllShow(doors, kMenu, 120);
+  return doors;
+}
+
+void MemoryRows(const std::string& dir, int runs) {
+  constexpr int kNodes = 10;
+  std::vector<double> privateKb, pssAll, pssOne, pssFurther, peak;
+  for (int run = 0; run < runs; ++run) {
+    auto doors = DoorsAtMenu(dir, 1, 1);
+    Pause(0.3);
+    pssOne.push_back(MemoryOf({doors[0]->pid()}).pssKb);
+    peak.push_back(ProcNumber(doors[0]->pid(), "status", "\nVmHWM:"));
+    auto more = DoorsAtMenu(dir, 2, kNodes - 1);
+    for (auto& d : more) doors.push_back(std::move(d));
+    Pause(0.3);
+    std::vector<pid_t> pids;
+    for (auto& d : doors) pids.push_back(d->pid());
+    const Memory all = MemoryOf(pids);
+    privateKb.push_back(all.privateKb / kNodes);
+    pssAll.push_back(all.pssKb);
+    pssFurther.push_back((all.pssKb - pssOne.back()) / (kNodes - 1));
+  }
+  Row(Format("Private pages a door (`Private_Clean` + `Private_Dirty` of `smaps_rollup`, mean of "
+             "%d doors at the menu)",
+             kNodes),
+      Show(Of(privateKb), "%.0f") + " kB", "",
+      "pages the kernel holds for the door outside its mappings (page tables, the kernel stack, "
+      "the pseudo-terminal)");
+  Row(Format("Proportional set size (`Pss` of `smaps_rollup`), summed over %d doors", kNodes),
+      Show(Of(pssAll), "%.0f") + " kB in all; one door alone " + Show(Of(pssOne), "%.0f") +
+          " kB; each further node " + Show(Of(pssFurther), "%.0f") + " kB",
+      "", "the same");
+  Row("Peak memory of one door (`VmHWM`)", Show(Of(peak), "%.0f") + " kB", "",
+      "the door's code counts whole, however many doors share it");
+  const std::string stripped = dir + "/zelkvon.stripped";
+  struct stat st {};
+  const std::string strip = "strip -o '" + stripped + "' '" + DoorBinary() + "'";
+  if (std::system(strip.c_str()) == 0 && stat(stripped.c_str(), &st) == 0) {
+    Row("The door's file, stripped (as `make install` lays it)",
+        Format("%.0f kB", static_cast<double>(st.st_size) / 1024), "",
+        "how much of it a node maps and touches");
+  }
+}
+
+void IdleRows(const std::string& dir, double idleSeconds, const std::string& spinBinary,
+              int runs) {
+  // Idle over a whole two-minute wait at the menu, both reopen windows
+  // inside; beside them, doors that take one key each inside a reopen
+  // window, and one door traced through the first window.
+  std::vector<std::unique_ptr<PtyDoor>> idle, windowed;
+  for (int run = 0; run < runs; ++run) idle.push_back(StartDoor(dir, NodeConfig(dir, 100 + run)));
+  for (int i = 0; i < runs * 4; ++i) windowed.push_back(StartDoor(dir, NodeConfig(dir, 200 + i)));
+  auto traced = StartDoor(dir, NodeConfig(dir, 300));
+  AllShow(idle, kMenu, 60);
+  AllShow(windowed, kMenu, 60);
+  traced->WaitFor(kMenu, 60);
+  const double menuAt = Now();
+  std::vector<Usage> before, windowBefore, windowAfter;
+  for (auto& d : idle) before.push_back(UsageOf(d->pid()));
+  // The menu's wait started when its line arrived: the first reopen
+  // window is 50 to 55 s of idleness.
+  constexpr double kWindowFrom = 48, kWindowTo = 57;
+  Pause(kWindowFrom - (Now() - menuAt));
+  SyscallCount count;
+  const bool tracing = count.Start(traced->pid());
+  for (auto& d : idle) windowBefore.push_back(UsageOf(d->pid()));
+  Pause(52 - (Now() - menuAt));
+  std::vector<double> windowEcho;
+  for (auto& d : windowed) {
+    const size_t mark = d->received().size();
+    const double sent = Now();
+    d->Send("x");
+    if (d->WaitFor("x", 2, mark)) windowEcho.push_back((Now() - sent) * 1000);
+  }
+  windowed.clear();
+  Pause(kWindowTo - (Now() - menuAt));
+  for (auto& d : idle) windowAfter.push_back(UsageOf(d->pid()));
+  const std::map<std::string, long> calls = tracing ? count.Stop() : std::map<std::string, long>{};
+  traced.reset();
+  Pause(idleSeconds - (Now() - menuAt));
+  const double measured = Now() - menuAt;
+  std::vector<double> cpu, wakes, windowCpu;
+  for (size_t i = 0; i < idle.size(); ++i) {
+    const Usage after = UsageOf(idle[i]->pid());
+    cpu.push_back((after.cpuNs - before[i].cpuNs) / 1e9 / measured * 100);
+    wakes.push_back(after.wakeups - before[i].wakeups);
+    windowCpu.push_back((windowAfter[i].cpuNs - windowBefore[i].cpuNs) / 1e3);
+  }
+  idle.clear();
+  std::vector<double> spinCpu;
+  if (!spinBinary.empty()) {
+    constexpr double kSpin = 10;
+    for (int run = 0; run < runs; ++run) {
+      PtyProgram spin(spinBinary, {std::to_string(kSpin + 2)});
+      const Usage a = UsageOf(spin.pid());
+      Pause(kSpin);
+      const Usage b = UsageOf(spin.pid());
+      spinCpu.push_back((b.cpuNs - a.cpuNs) / 1e9 / kSpin * 100);
+    }
+  }
+  Row(Format("Idle at the menu over a whole two-minute wait (%.0f s), both reopen windows (50 to "
+             "55 s, 110 to 115 s) inside: CPU",
+             measured),
+      Show(Of(cpu), "%.4f") + "% of one core",
+      spinCpu.empty() ? "" : "spinning door: " + Show(Of(spinCpu), "%.1f") + "%",
+      "a real UART: there carrier detect is watched by `TIOCMIWAIT`, tested only against a fake "
+      "port");
+  Row("The same: wake-ups", Show(Of(wakes), "%.0f") + " in all",
+      spinCpu.empty() ? "" : "spinning door: never sleeps", "wake-ups that need no sleep at all");
+  Row(Format("One reopen window (%.0f to %.0f s idle): CPU; system calls of a traced door",
+             kWindowFrom, kWindowTo),
+      Show(Of(windowCpu), "%.0f") + " us; " + (calls.empty() ? "not traced" : CallsPer(calls, 1)),
+      "", "the kernel's work for a close and open of a real serial device");
+  Row(Format("Echo inside a reopen window (one key to each of %d doors at 52 s idle)", runs * 4),
+      Show(Of(windowEcho), "%.3f") + " ms", "",
+      "each key is the first after 52 s of sleep and pays for a cold wake");
+}
+
+// Many doors idle at their menus together, each over its own two-minute
+// wait from the moment its menu arrived.
+void ManyIdleRows(const std::string& dir, int count, double idleSeconds) {
+  std::vector<std::unique_ptr<PtyDoor>> doors;
+  for (int i = 0; i < count; ++i) doors.push_back(StartDoor(dir, NodeConfig(dir, 1000 + i)));
+  std::vector<double> menuAt(doors.size(), 0);
+  std::vector<Usage> before(doors.size());
+  const double end = Now() + 60;
+  size_t waiting = doors.size();
+  while (waiting > 0 && Now() < end) {
+    std::vector<pollfd> fds;
+    for (auto& d : doors) fds.push_back({d->LineFd(), POLLIN, 0});
+    poll(fds.data(), fds.size(), 100);
+    for (size_t i = 0; i < doors.size(); ++i) {
+      if (fds[i].revents == 0 || menuAt[i] > 0) continue;
+      doors[i]->Drain();
+      if (doors[i]->received().find(kMenu) != std::string::npos) {
+        menuAt[i] = Now();
+        before[i] = UsageOf(doors[i]->pid());
+        --waiting;
+      }
+    }
+  }
+  if (waiting > 0) {
+    for (size_t i = 0; i < doors.size(); ++i) {
+      if (menuAt[i] == 0) {
+        std::fprintf(stderr, "a door never showed its menu; it sent: %s\n",
+                     doors[i]->received().substr(0, 300).c_str());
+        break;
+      }
+    }
+    Row(Format("%d doors idle at the menu together", count), "not measured: not all reached it");
+    return;
+  }
+  // Each door is read again once its own wait is over.
+  std::vector<size_t> order(doors.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return menuAt[a] < menuAt[b]; });
+  double cpuNs = 0, wakeups = 0, seconds = 0;
+  for (const size_t i : order) {
+    Pause(menuAt[i] + idleSeconds - Now());
+    const double at = Now();
+    const Usage after = UsageOf(doors[i]->pid());
+    cpuNs += after.cpuNs - before[i].cpuNs;
+    wakeups += after.wakeups - before[i].wakeups;
+    seconds += at - menuAt[i];
+  }
+  const double perDoorSeconds = seconds / static_cast<double>(count);
+  Row(Format("%d doors idle at the menu together, each over its own %.0f s wait, reopen windows "
+             "and ticks inside",
+             count, perDoorSeconds),
+      Format("%.4f%% of one core; %.1f wake-ups a second", cpuNs / 1e9 / perDoorSeconds * 100,
+             wakeups / perDoorSeconds),
+      "", "one run only; the bench reads each door's counts as its wait ends");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const double idleSeconds = argc > 1 ? std::atof(argv[1]) : 119;
-  const int keys = argc > 2 ? std::atoi(argv[2]) : 1000;
+  const int keys = argc > 2 ? std::atoi(argv[2]) : 500;
   const std::string spinBinary = argc > 3 ? argv[3] : "";
   const std::string echoBinary = argc > 4 ? argv[4] : "";
+  const int idleDoors = argc > 5 ? std::atoi(argv[5]) : 1000;
   constexpr int kRuns = 3;
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  rlimit files{};
+  getrlimit(RLIMIT_NOFILE, &files);
+  files.rlim_cur = files.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &files);
   // BENCH_ONLY=echo,bytes runs only those parts.
   const char* only = std::getenv("BENCH_ONLY");
   const auto Wanted = [only](const char* part) { return !only || std::strstr(only, part); };
   char templ[] = "/tmp/zelkvon-bench-XXXXXX";
   const std::string dir = mkdtemp(templ);
   const std::string config = Fixture(dir);
+  bool ok = true;
 
-  if (Wanted("startup")) {
-    // Start-up: to the ANSI query, and to the first prompt a caller can answer.
-    std::vector<double> toQuery, toPrompt;
-    for (int run = 0; run < kRuns; ++run) {
-      std::vector<double> starts;
-      for (int i = 0; i < 10; ++i) {
-        const double start = Now();
-        PtyDoor door(PtyDoor::For(dir, config));
-        if (door.WaitFor("\x1b[6n", 10)) starts.push_back((Now() - start) * 1000);
-        if (i == 0 && door.WaitFor(kMenu, 30)) toPrompt.push_back(Now() - start);
-        door.Kill(SIGKILL);
-        door.WaitExit(5);
-      }
-      toQuery.push_back(Percentile(starts, 50));
-    }
-    std::printf("start-up to the ANSI query:   %s ms (median of 10 starts per run)\n",
-                Show(Of(toQuery), "%.1f").c_str());
-    std::printf(
-        "start-up to the first prompt: %s s (7 s of it the game's own waits: 2 s for the\n"
-        "                              query's answer, 5 s of splash)\n",
-        Show(Of(toPrompt), "%.2f").c_str());
-  }
-  if (Wanted("echo")) {
-    // Echo at the wager prompt, beside a bare blocking echo, run after run.
-    std::vector<double> doorP50, doorP99, bareP50, bareP99, ratio50, ratio99, doorCpu, bareCpu;
-    for (int run = 0; run < kRuns; ++run) {
-      auto door = StartDoor(dir, config);
-      if (!ToWager(*door)) {
-        std::fprintf(stderr, "the door never reached its wager prompt\n");
-        return 1;
-      }
-      const Usage doorBefore = UsageOf(door->pid());
-      const std::vector<double> d = Echoes(keys, DoorEcho(*door));
-      const Usage doorAfter = UsageOf(door->pid());
-      door->HangUp();
-      door->WaitExit(10);
-      if (echoBinary.empty()) continue;
-      PtyProgram bare(echoBinary, {});
-      const Usage bareBefore = UsageOf(bare.pid());
-      const std::vector<double> b = Echoes(keys, ProgramEcho(bare));
-      const Usage bareAfter = UsageOf(bare.pid());
-      // CPU a key in microseconds, the kernel's part included.
-      doorCpu.push_back((doorAfter.cpuNs - doorBefore.cpuNs) / 1e3 / static_cast<double>(d.size()));
-      bareCpu.push_back((bareAfter.cpuNs - bareBefore.cpuNs) / 1e3 / static_cast<double>(b.size()));
-      doorP50.push_back(Percentile(d, 50));
-      doorP99.push_back(Percentile(d, 99));
-      bareP50.push_back(Percentile(b, 50));
-      bareP99.push_back(Percentile(b, 99));
-      ratio50.push_back(doorP50.back() / bareP50.back());
-      ratio99.push_back(doorP99.back() / bareP99.back());
-    }
-    std::printf("echo of a key, p50:           door %s ms, blocking echo %s ms, ratio %s\n",
-                Show(Of(doorP50), "%.3f").c_str(), Show(Of(bareP50), "%.3f").c_str(),
-                Show(Of(ratio50), "%.2f").c_str());
-    std::printf(
-        "echo of a key, p99:           door %s ms, blocking echo %s ms, ratio %s (%d keys a run)\n",
-        Show(Of(doorP99), "%.3f").c_str(), Show(Of(bareP99), "%.3f").c_str(),
-        Show(Of(ratio99), "%.2f").c_str(), keys);
-    std::printf("CPU per echoed key:           door %s us, blocking echo %s us\n",
-                Show(Of(doorCpu), "%.1f").c_str(), Show(Of(bareCpu), "%.1f").c_str());
-  }
-  if (Wanted("syscalls")) {
-    // System calls per key, the door traced while it echoes.
-    {
-      constexpr int kTraced = 200;
-      auto door = StartDoor(dir, config);
-      SyscallCount count;
-      if (ToWager(*door) && count.Start(door->pid())) {
-        const std::vector<double> d = Echoes(kTraced, DoorEcho(*door));
-        const auto calls = count.Stop();
-        long total = 0;
-        std::string names;
-        for (const auto& [name, n] : calls) {
-          total += n;
-          char part[64];
-          std::snprintf(part, sizeof part, "%s%s %.2f", names.empty() ? "" : ", ", name.c_str(),
-                        static_cast<double>(n) / static_cast<double>(d.size()));
-          names += part;
-        }
-        std::printf("system calls per key:         %.2f (%s; %zu keys traced)\n",
-                    static_cast<double>(total) / static_cast<double>(d.size()), names.c_str(),
-                    d.size());
-      } else {
-        std::printf("system calls per key:         not measured (the door could not be traced)\n");
-      }
-      door->HangUp();
-      door->WaitExit(10);
-    }
-  }
-  if (Wanted("bytes")) {
-    // Bytes to the caller in both output modes.
-    std::vector<Bytes> exact, diff;
-    for (int run = 0; run < kRuns; ++run) {
-      exact.push_back(BytesOf(dir, config, "exact"));
-      diff.push_back(BytesOf(dir, config, "diff"));
-    }
-    const auto bytesLine = [](const char* what, const std::vector<Bytes>& e,
-                              const std::vector<Bytes>& d, double Bytes::*field) {
-      std::vector<double> ev, dv;
-      for (const Bytes& b : e) ev.push_back(b.*field);
-      for (const Bytes& b : d) dv.push_back(b.*field);
-      const double em = Of(ev).median;
-      const double dm = Of(dv).median;
-      std::printf("%-30s exact %.0f (%.1f s at 2400 bit/s), diff %.0f (%.1f s), %.0f%% of exact\n",
-                  what, em, SlowLineSeconds(em), dm, SlowLineSeconds(dm),
-                  em > 0 ? dm / em * 100 : 0);
-    };
-    bytesLine("bytes, opening screen:", exact, diff, &Bytes::opening);
-    bytesLine("bytes per hand:", exact, diff, &Bytes::hand);
-    bytesLine("bytes, redraw (key R):", exact, diff, &Bytes::redraw);
-  }
-  if (Wanted("memory")) {
-    // Memory: one door, then ten more of the same binary beside it.
-    {
-      std::vector<std::unique_ptr<PtyDoor>> doors;
-      doors.push_back(StartDoor(dir, config));
-      if (ToWager(*doors[0])) {
-        doors[0]->Send("10");
-        doors[0]->WaitFor(kMenu, 10, doors[0]->received().size());
-      }
-      Pause(0.3);
-      const pid_t first = doors[0]->pid();
-      const double peak = ProcNumber(first, "status", "\nVmHWM:");
-      const double pssOne = ProcNumber(first, "smaps_rollup", "\nPss:");
-      for (int i = 0; i < 10; ++i) doors.push_back(StartDoor(dir, config));
-      AllShow(doors, kMenu, 60);
-      Pause(0.3);
-      double pssAll = 0;
-      for (auto& d : doors) pssAll += ProcNumber(d->pid(), "smaps_rollup", "\nPss:");
-      struct stat st {};
-      stat(DoorBinary().c_str(), &st);
-      std::printf("peak memory (VmHWM):          %.2f MB\n", peak / 1024);
-      std::printf(
-          "proportional set size:        %.0f kB for one door, %.0f kB for each further node\n",
-          pssOne, (pssAll - pssOne) / 10);
-      std::printf("binary size:                  %.0f kB\n",
-                  static_cast<double>(st.st_size) / 1024);
-    }
-  }
-  if (Wanted("idle")) {
-    // Idle over a whole two-minute wait at the menu, reopen windows included;
-    // beside them, doors that take one key each inside a reopen window.
-    {
-      std::vector<std::unique_ptr<PtyDoor>> idle, windowed;
-      for (int run = 0; run < kRuns; ++run) idle.push_back(StartDoor(dir, config));
-      for (int i = 0; i < kRuns * 4; ++i) windowed.push_back(StartDoor(dir, config));
-      AllShow(idle, kMenu, 60);
-      AllShow(windowed, kMenu, 60);
-      const double menuAt = Now();
-      std::vector<Usage> before;
-      for (auto& d : idle) before.push_back(UsageOf(d->pid()));
-      // The menu's wait started when its line arrived; a key at 52 s of
-      // idleness falls in the first reopen window (50 to 55 s).
-      Pause(52 - (Now() - menuAt));
-      std::vector<double> windowEcho;
-      for (auto& d : windowed) {
-        const size_t mark = d->received().size();
-        const double sent = Now();
-        d->Send("x");
-        if (d->WaitFor("x", 2, mark)) windowEcho.push_back((Now() - sent) * 1000);
-      }
-      windowed.clear();
-      Pause(idleSeconds - (Now() - menuAt));
-      const double measured = Now() - menuAt;
-      std::vector<double> cpu, wakes;
-      for (size_t i = 0; i < idle.size(); ++i) {
-        const Usage after = UsageOf(idle[i]->pid());
-        cpu.push_back((after.cpuNs - before[i].cpuNs) / 1e9 / measured * 100);
-        wakes.push_back(after.wakeups - before[i].wakeups);
-      }
-      idle.clear();
-      std::printf("idle at the menu, %.0f s:      CPU %s%% of one core, wake-ups %s in all\n",
-                  measured, Show(Of(cpu), "%.5f").c_str(), Show(Of(wakes), "%.0f").c_str());
-      std::printf("echo inside a reopen window:  %s ms (%zu keys, one per door, at 52 s idle)\n",
-                  Show(Of(windowEcho), "%.3f").c_str(), windowEcho.size());
-    }
-  }
-  if (Wanted("spin")) {
-    if (!spinBinary.empty()) {
-      constexpr double kSpin = 10;
-      std::vector<double> cpu, wakes;
-      for (int run = 0; run < kRuns; ++run) {
-        PtyProgram spin(spinBinary, {std::to_string(kSpin + 2)});
-        const Usage a = UsageOf(spin.pid());
-        Pause(kSpin);
-        const Usage b = UsageOf(spin.pid());
-        cpu.push_back((b.cpuNs - a.cpuNs) / 1e9 / kSpin * 100);
-        wakes.push_back((b.wakeups - a.wakeups) / kSpin);
-      }
-      std::printf(
-          "a door that spins:            CPU %s%% of one core, %s wake-ups a second (%.0f s)\n",
-          Show(Of(cpu), "%.1f").c_str(), Show(Of(wakes), "%.1f").c_str(), kSpin);
-    }
-  }
+  if (Wanted("startup")) StartupRows(dir, config, kRuns);
+  if (Wanted("echo") && !echoBinary.empty()) ok = EchoRows(dir, config, echoBinary, keys, kRuns);
+  if (Wanted("syscalls")) SyscallRows(dir, config, echoBinary);
+  if (Wanted("bytes")) BytesRows(dir, config, kRuns);
+  if (Wanted("memory")) MemoryRows(dir, kRuns);
+  if (Wanted("idle")) IdleRows(dir, idleSeconds, spinBinary, kRuns);
+  if (Wanted("many") && idleDoors > 0) ManyIdleRows(dir, idleDoors, idleSeconds);
   std::string cleanup = "rm -rf '" + dir + "'";
-  return std::system(cleanup.c_str()) == 0 ? 0 : 1;
+  return std::system(cleanup.c_str()) == 0 && ok ? 0 : 1;
 }

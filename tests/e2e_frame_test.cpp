@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
@@ -41,9 +42,11 @@ TEST(EndToEnd, SigtermEndsThroughTheCarrierLostPath) {
   EXPECT_EQ(CrLfLines(files.ReadFile("DOOR.SYS")).size(), 52u);
 }
 
-// Every node maps the door's libraries: a stray call into one more (the
-// maths library for a rounding, say) costs each node its pages.
-TEST(EndToEnd, TheDoorMapsOnlyTheCLibraryAndTheLoader) {
+// Every node pays for the writable pages of each library it maps (their
+// relocated tables, their data): the door is linked static so that it maps
+// none, and a stray shared library (the maths library for a rounding, say)
+// shows here.
+TEST(EndToEnd, TheDoorMapsNoSharedLibrary) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "a sanitizer build maps the sanitizers' own libraries";
 #endif
@@ -53,16 +56,16 @@ TEST(EndToEnd, TheDoorMapsOnlyTheCLibraryAndTheLoader) {
   PtyDoor run(PtyDoor::For(files.Path(""), cfg));
   ASSERT_TRUE(run.WaitFor("\x1b[6n")) << run.received();
   std::ifstream maps("/proc/" + std::to_string(run.pid()) + "/maps");
-  std::set<std::string> libraries;
+  std::set<std::string> mapped;
   for (std::string line; std::getline(maps, line);) {
-    const size_t slash = line.rfind('/');
-    if (slash == std::string::npos || line.find(".so", slash) == std::string::npos) continue;
-    libraries.insert(line.substr(slash + 1));
+    const size_t slash = line.find('/');
+    if (slash != std::string::npos) mapped.insert(line.substr(slash));
   }
   run.Kill(SIGKILL);
   run.WaitExit(5);
-  ASSERT_FALSE(libraries.empty());
-  for (const std::string& library : libraries) {
-    EXPECT_TRUE(library.rfind("libc.so", 0) == 0 || library.rfind("ld-linux", 0) == 0) << library;
+  // The door's own file, and nothing else from a file.
+  ASSERT_FALSE(mapped.empty());
+  for (const std::string& file : mapped) {
+    EXPECT_EQ(file, std::filesystem::canonical(DoorBinary()).string());
   }
 }
