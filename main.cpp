@@ -25,6 +25,7 @@
 #include "runtime/host.h"
 #include "runtime/port.h"
 #include "runtime/reset.h"
+#include "runtime/runtime_state.h"
 #include "state/door_state.h"
 #include "state/error_notice.h"
 
@@ -82,7 +83,6 @@ void TellStandardError(const ProgramEnded& end) {
 }
 
 int RunCall(const std::string& config) {
-  SetCommandLine(config);
   InstallSignalHandlers();
 
   LinuxClock clock;
@@ -94,8 +94,10 @@ int RunCall(const std::string& config) {
   if (consoleServer.Publish(config)) console.Serve(&consoleServer);
   LinuxShell shell(console, port);
   LinuxWaiter waiter(clock, console, port);
-  InstallHost({&clock, &port, &console, &shell, &waiter});
-  ResetPlatform();
+  RuntimeState runtime;
+  runtime.host = {&clock, &port, &console, &shell, &waiter};
+  InstallRuntime(&runtime);
+  SetCommandLine(config);
   // Slow lines: only what changed on the caller's screen is sent.
   if (const char* output = std::getenv("ZELKVON_OUTPUT"); output && std::string(output) == "diff") {
     PortDiffOutput(true);
@@ -155,8 +157,9 @@ int RunSysopCommand(const CommandOptions& options) {
   LinuxSerialPort port;  // never opened: a check opens nothing on the line
   LinuxConsole console(false);
   NoWaiter waiter(clock);
-  InstallHost({&clock, &port, &console, nullptr, &waiter});
-  ResetPlatform();
+  RuntimeState runtime;
+  runtime.host = {&clock, &port, &console, nullptr, &waiter};
+  InstallRuntime(&runtime);
 
   std::vector<std::string> lines;
   std::string problem;

@@ -38,20 +38,20 @@ bool InReopenWindow(double idle) {
   return (idle >= 50 && idle <= 55) || (idle >= 110 && idle <= 115);
 }
 
-// The idle seconds at the last reopen (-1: none yet in this idle spell).
-// Inside a window the port is reopened once a second; the door waits for
-// input in between instead of sleeping, so a key is never held up.
-double reopenedAt = -1;
+// Inside a window the port is reopened once a second (door.reopenedAt);
+// the door waits for input in between instead of sleeping, so a key is
+// never held up.
 constexpr double kReopenEvery = 1;
 
 bool ReopenDue(double idle) {
-  if (reopenedAt >= 0 && idle >= reopenedAt && idle < reopenedAt + kReopenEvery) return false;
+  const double at = door.reopenedAt;
+  if (at >= 0 && idle >= at && idle < at + kReopenEvery) return false;
   return InReopenWindow(idle);
 }
 
 // Seconds from `idle` until the next reopen may fall due.
 double SecondsToNextReopen(double idle) {
-  if (InReopenWindow(idle)) return std::max(0.0, reopenedAt + kReopenEvery - idle);
+  if (InReopenWindow(idle)) return std::max(0.0, door.reopenedAt + kReopenEvery - idle);
   if (idle < 50) return 50 - idle;
   if (idle < 110) return 110 - idle;
   return 1e9;  // past the last window
@@ -182,7 +182,7 @@ void GetInput(int maxLen, int timeLimit) {
   door.inputText.clear();
   NoteActivity();
   const double start = door.lastActivityMonotonic;
-  reopenedAt = -1;
+  door.reopenedAt = -1;
   for (;;) {
     EventPoint();
     if (door.localMode == 0 && PortCarrierLost() == 1) CarrierLost();
@@ -219,7 +219,7 @@ void CheckKeyboardTimeout(double since) {
     ExitDoor("Y");
   }
   if (ReopenWindows() && ReopenDue(idle)) {
-    reopenedAt = idle;
+    door.reopenedAt = idle;
     CarrierEnable(false);
     PortClose();
     PortOpen(door.comPort, 8, 0, 0, 2);

@@ -18,7 +18,6 @@
 
 namespace game {
 
-std::string menuKey;
 
 namespace {
 
@@ -133,7 +132,7 @@ void ShowChosenFile(const char* ansiFile, const char* plainFile) {
 
 void ShowCard(int card) {
   FindSuit(card);
-  Show({With(kCardName, cardName[card]), kCardOf, With(kCardSuit, suitName)});
+  Show({With(kCardName, table.cardName[card]), kCardOf, With(kCardSuit, table.suitName)});
 }
 
 // The common tail of the three menu screens: the table, the computer's
@@ -162,12 +161,12 @@ void ShowSplash() {
 
 void ShowComputerCard() {
   Display("Computer", pc::kYellow, pc::kBlack, 0, 0, 2, 32, 0, 0, 0);
-  ShowCard(computerCard);
+  ShowCard(table.computerCard);
 }
 
 void ShowPlayerCard() {
   Display(std::string(8, ' '), pc::kYellow, pc::kBlack, 0, 0, 2, 32, 0, 0, 0);
-  ShowCard(playerCard);
+  ShowCard(table.playerCard);
   Delay(1);
 }
 
@@ -176,18 +175,18 @@ void ClearCardFace() { Wipe(kCardFaceWipe); }
 void ShowStats() {
   Show({
       {"Wins:", pc::kLightRed, pc::kBlack, 15, 63},
-      {NumText(wins), pc::kLightRed, pc::kBlack, 15, 68},
+      {NumText(table.wins), pc::kLightRed, pc::kBlack, 15, 68},
       {"Losses:", pc::kLightMagenta, pc::kBlack, 16, 61},
-      {NumText(losses), pc::kLightMagenta, pc::kBlack, 16, 68},
+      {NumText(table.losses), pc::kLightMagenta, pc::kBlack, 16, 68},
       {"Ties:", pc::kLightGreen, pc::kBlack, 17, 63},
-      {NumText(ties), pc::kLightGreen, pc::kBlack, 17, 68},
+      {NumText(table.ties), pc::kLightGreen, pc::kBlack, 17, 68},
       {"Hands Played:", pc::kYellow, pc::kBlack, 18, 55},
-      {NumText(handsPlayed), pc::kYellow, pc::kBlack, 18, 68},
+      {NumText(table.handsPlayed), pc::kYellow, pc::kBlack, 18, 68},
       {"Winnings:", pc::kLightCyan, pc::kBlack, 19, 59},
   });
   // Only the cash can shrink, so only its old text is wiped first.
   Wipe({{10, pc::kBlack, pc::kBlack, 19, 68}});
-  Show({NumText(cash), pc::kLightCyan, pc::kBlack, 19, 68});
+  Show({NumText(table.cash), pc::kLightCyan, pc::kBlack, 19, 68});
 }
 
 void GameMenu() {
@@ -198,20 +197,20 @@ void GameMenu() {
     GetInput(1, 120);
     // Taken at once: a chat at the next event point reuses inputText.
     door.inputText = UCase(door.inputText);
-    menuKey = door.inputText;
+    table.menuKey = door.inputText;
     Display(std::string(2, ' '), pc::kYellow, pc::kBlack, 0, 0, 22, 64, 0, 0, 0);
     EventPoint();
-    if (menuKey == "B") {
+    if (table.menuKey == "B") {
       TakeWager();
       return;
     }
-    if (menuKey == "I") {
+    if (table.menuKey == "I") {
       ShowInstructions();
-    } else if (menuKey == "H") {
+    } else if (table.menuKey == "H") {
       ShowHighScores();
-    } else if (menuKey == "R") {
+    } else if (table.menuKey == "R") {
       RedrawScreen();
-    } else if (menuKey == "Q") {
+    } else if (table.menuKey == "Q") {
       QuitGame();
     }
     EventPoint();
@@ -230,8 +229,8 @@ void ShowInstructions() {
 }
 
 void ShowHighScores() {
-  score = cash;
-  UpdateTopTen(score);
+  table.score = table.cash;
+  UpdateTopTen(table.score);
   EventPoint();
   AskAnsi();
   EventPoint();

@@ -10,13 +10,6 @@
 
 namespace game {
 
-double cash = 200;
-int16_t wins = 0;
-int16_t losses = 0;
-int16_t ties = 0;
-int16_t handsPlayed = 0;
-double bet = 0;
-std::string resultText;
 
 namespace {
 
@@ -37,11 +30,11 @@ void TakeWager() {
     Display("Amount of Wager:", pc::kLightRed, pc::kBlack, 0, 0, 20, 1, 0, 0, 0);
     GetInput(2, 120);
     // Read at once: a chat at the next event point reuses inputText.
-    bet = Val(door.inputText);
+    table.bet = Val(door.inputText);
     EventPoint();
-    if (bet > cash) {
+    if (table.bet > table.cash) {
       Refuse("You don't have that much cash!", 13, 31);
-    } else if (bet <= 9) {
+    } else if (table.bet <= 9) {
       Refuse("You have to bet at least $10.00", 14, 33);
     } else {
       Display(std::string(6, ' '), pc::kBlack, pc::kBlack, 0, 0, 20, 17, 0, 0, 0);
@@ -53,25 +46,25 @@ void TakeWager() {
 }
 
 void SettleHand() {
-  const int16_t mine = cardValue[playerCard];
-  const int16_t theirs = cardValue[computerCard];
+  const int16_t mine = table.cardValue[table.playerCard];
+  const int16_t theirs = table.cardValue[table.computerCard];
   if (mine > theirs) {
-    resultText = " U Won ";
-    wins = Plus1(wins);
-    handsPlayed = Plus1(handsPlayed);
-    cash += bet;
+    table.resultText = " U Won ";
+    table.wins = Plus1(table.wins);
+    table.handsPlayed = Plus1(table.handsPlayed);
+    table.cash += table.bet;
   } else if (mine < theirs) {
-    resultText = " U Lost";
-    losses = Plus1(losses);
-    handsPlayed = Plus1(handsPlayed);
-    cash -= bet;
+    table.resultText = " U Lost";
+    table.losses = Plus1(table.losses);
+    table.handsPlayed = Plus1(table.handsPlayed);
+    table.cash -= table.bet;
   } else {
-    ties = Plus1(ties);
-    handsPlayed = Plus1(handsPlayed);
-    resultText = " U Tied";
+    table.ties = Plus1(table.ties);
+    table.handsPlayed = Plus1(table.handsPlayed);
+    table.resultText = " U Tied";
   }
   EventPoint();
-  Display(resultText, pc::kLightRed, pc::kBlack, 1, 0, 18, 38, 0, 0, 0);
+  Display(table.resultText, pc::kLightRed, pc::kBlack, 1, 0, 18, 38, 0, 0, 0);
   Delay(2);
   Display(std::string(7, ' '), pc::kLightRed, pc::kBlack, 1, 0, 18, 38, 0, 0, 0);
 }

@@ -22,32 +22,11 @@ void SetDoorIdentity() {
 
 namespace game {
 
-double score = 0;
+Table table;
 
 namespace {
 
-constexpr double kStartingCash = 200;
 constexpr int16_t kHandsBeforeNewDeck = 25;
-
-// Every call starts from the same state, also when one process runs
-// many calls (as the tests do).
-void ResetGame() {
-  cash = kStartingCash;
-  wins = 0;
-  losses = 0;
-  ties = 0;
-  handsPlayed = 0;
-  bet = 0;
-  score = 0;
-  resultText.clear();
-  menuKey.clear();
-  playerCard = 0;
-  computerCard = 0;
-  lastDraw = 0;
-  suitName.clear();
-  ResetGenerator();
-  DeckStart();
-}
 
 void StartUp() {
   SetDoorIdentity();
@@ -63,9 +42,10 @@ void StartUp() {
   EventPoint();
   ShowSplash();
   EventPoint();
-  cash = kStartingCash;
-  wins = 0;
-  losses = 0;
+  // Every call starts from a fresh table: 200 in cash, the counters at 0,
+  // the generator at its start (also when one process runs many calls, as
+  // the tests do).
+  table = Table{};
   BuildCardTables();
   ShowStats();
   EventPoint();
@@ -75,7 +55,7 @@ void StartUp() {
 // One hand: the cash test, the deal, the menu with the bet, the reveal and
 // the settlement.
 void PlayHand() {
-  if (cash <= 9) NoCash();
+  if (table.cash <= 9) NoCash();
   RefillDeckIfShort();
   DrawPlayerCard();
   DrawComputerCard();
@@ -92,12 +72,12 @@ void PlayHand() {
   EventPoint();
   ShowStats();
   EventPoint();
-  if (handsPlayed == kHandsBeforeNewDeck) DeckStart();
+  if (table.handsPlayed == kHandsBeforeNewDeck) DeckStart();
 }
 
 void ReportScore() {
-  score = cash;
-  UpdateTopTen(score);
+  table.score = table.cash;
+  UpdateTopTen(table.score);
   EventPoint();
   ViewTopTen();
   EventPoint();
@@ -124,7 +104,6 @@ void EndGame() {
 }  // namespace game
 
 void ZelkvonMain() {
-  game::ResetGame();
   game::StartUp();
   for (;;) {
     game::PlayHand();

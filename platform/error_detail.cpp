@@ -6,12 +6,7 @@
 #include <cstring>
 
 #include "platform/errors.h"
-
-namespace {
-ErrorDetail detail;
-ErrorDetail context;
-
-}  // namespace
+#include "platform/platform_state.h"
 
 // The sysop reads the message elsewhere than where the door ran.
 std::string AbsolutePath(std::string_view path) {
@@ -25,6 +20,7 @@ std::string AbsolutePath(std::string_view path) {
 
 void RaiseFileError(int number, std::string_view operation, std::string_view path,
                     std::string_view resolved, std::string_view reason) {
+  ErrorDetail& detail = CurrentPlatform().detail;
   detail.operation = operation;
   detail.path = path;
   detail.resolved = AbsolutePath(resolved.empty() ? path : resolved);
@@ -38,18 +34,26 @@ void RaiseFileError(int number, std::string_view operation, std::string_view pat
 }
 
 void NoteErrorDetail(std::string_view operation, std::string_view path, int err) {
-  detail = {std::string(operation), std::string(path), AbsolutePath(path), std::strerror(err)};
+  // A driver used outside a call has nobody to tell.
+  if (PlatformState* p = InstalledPlatform()) {
+    p->detail = {std::string(operation), std::string(path), AbsolutePath(path), std::strerror(err)};
+  }
 }
 
 void SetErrorContext(std::string_view operation, std::string_view path, std::string_view resolved) {
-  context = {std::string(operation), std::string(path), AbsolutePath(resolved), {}};
+  CurrentPlatform().context = {std::string(operation), std::string(path), AbsolutePath(resolved),
+                               {}};
 }
 
-void ClearErrorContext() { context = {}; }
+void ClearErrorContext() { CurrentPlatform().context = {}; }
 
-ErrorDetail LastErrorDetail() { return detail.operation.empty() ? context : detail; }
+ErrorDetail LastErrorDetail() {
+  const PlatformState& p = CurrentPlatform();
+  return p.detail.operation.empty() ? p.context : p.detail;
+}
 
 void ResetErrorDetail() {
-  detail = {};
-  context = {};
+  PlatformState& p = CurrentPlatform();
+  p.detail = {};
+  p.context = {};
 }

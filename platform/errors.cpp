@@ -1,35 +1,34 @@
 #include "platform/errors.h"
 
-namespace {
-ErrorHandler errorHandler = nullptr;
-bool inErrorHandler = false;
-int lastError = 0;
-}  // namespace
+#include "platform/platform_state.h"
 
 [[noreturn]] void EndProgram(int status) { throw ProgramEnded{false, 0, status}; }
 
 void ErrorTrap(ErrorHandler handler) {
-  errorHandler = handler;
-  inErrorHandler = false;
+  PlatformState& p = CurrentPlatform();
+  p.errorHandler = handler;
+  p.inErrorHandler = false;
 }
 
 [[noreturn]] void RaiseError(int number, int line) {
-  lastError = number;
-  if (errorHandler && !inErrorHandler) {
-    inErrorHandler = true;
-    errorHandler(number, line);
+  PlatformState& p = CurrentPlatform();
+  p.lastError = number;
+  if (p.errorHandler && !p.inErrorHandler) {
+    p.inErrorHandler = true;
+    p.errorHandler(number, line);
     EndProgram(kExitRunTimeError);
   }
   // The error report itself failed: whoever catches the end says so.
   throw ProgramEnded{true, number, kExitRunTimeError};
 }
 
-int LastError() { return lastError; }
+int LastError() { return CurrentPlatform().lastError; }
 
 void ResetErrorTrap() {
-  errorHandler = nullptr;
-  inErrorHandler = false;
-  lastError = 0;
+  PlatformState& p = CurrentPlatform();
+  p.errorHandler = nullptr;
+  p.inErrorHandler = false;
+  p.lastError = 0;
 }
 
 namespace {

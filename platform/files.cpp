@@ -17,26 +17,12 @@
 
 #include "platform/error_detail.h"
 #include "platform/errors.h"
+#include "platform/platform_state.h"
 #include "platform/safe_file.h"
 
 namespace {
 
-constexpr int kMaxFiles = 255;
-
-struct OpenFile {
-  FileMode mode = FileMode::kInput;
-  std::string name;         // the file as the door named it
-  std::string target;       // the file the name resolved to
-  Replacement replacement;  // where an output's new contents go at close
-  std::string data;         // input contents, or the new contents of an output
-  size_t pos = 0;           // next byte of an input
-  size_t end = 0;           // logical end of an input (a Ctrl-Z ends text)
-  int fd = -1;
-  long recordLength = 128;
-  long linesRead = 0;  // of an input, for the sysop's message when it ends early
-};
-
-std::array<std::optional<OpenFile>, kMaxFiles + 1> files;
+std::array<std::optional<OpenFile>, kMaxFiles + 1>& Files() { return CurrentPlatform().files; }
 
 bool Exists(const std::string& path) {
   struct stat st {};
@@ -77,8 +63,8 @@ int OpenErrorNumber(int err) {
 }
 
 OpenFile& Get(int number) {
-  if (number < 1 || number > kMaxFiles || !files[number]) RaiseError(kBadFileNumber);
-  return *files[number];
+  if (number < 1 || number > kMaxFiles || !Files()[number]) RaiseError(kBadFileNumber);
+  return *Files()[number];
 }
 
 bool WriteAll(int fd, std::string_view bytes) {
@@ -182,7 +168,7 @@ std::string NextLine(const std::string& data, size_t& pos, size_t end) {
 
 int FreeFile() {
   for (int n = 1; n <= kMaxFiles; ++n) {
-    if (!files[n]) return n;
+    if (!Files()[n]) return n;
   }
   RaiseError(kTooManyFiles);
 }
@@ -194,7 +180,7 @@ static bool BadName(std::string_view path) {
 
 void FileOpen(int number, std::string_view path, FileMode mode, int recordLength) {
   if (number < 1 || number > kMaxFiles) RaiseError(kBadFileNumber);
-  if (files[number]) RaiseError(kFileAlreadyOpen);
+  if (Files()[number]) RaiseError(kFileAlreadyOpen);
   if (BadName(path)) RaiseError(kBadFileName);
   OpenFile f;
   f.mode = mode;
@@ -224,7 +210,7 @@ void FileOpen(int number, std::string_view path, FileMode mode, int recordLength
       }
       break;
   }
-  files[number] = std::move(f);
+  Files()[number] = std::move(f);
 }
 
 std::string FileLineInput(int number) {
@@ -311,9 +297,9 @@ void FilePutRecord(int number, long record, std::string_view bytes) {
 }
 
 void FileClose(int number) {
-  if (number < 1 || number > kMaxFiles || !files[number]) return;
-  OpenFile f = std::move(*files[number]);
-  files[number].reset();
+  if (number < 1 || number > kMaxFiles || !Files()[number]) return;
+  OpenFile f = std::move(*Files()[number]);
+  Files()[number].reset();
   if (f.mode == FileMode::kOutput || f.mode == FileMode::kRandomWrite) {
     Commit(f);
   } else if (f.fd >= 0) {
@@ -322,9 +308,9 @@ void FileClose(int number) {
 }
 
 void FileAbandon(int number) {
-  if (number < 1 || number > kMaxFiles || !files[number]) return;
-  Discard(*files[number]);
-  files[number].reset();
+  if (number < 1 || number > kMaxFiles || !Files()[number]) return;
+  Discard(*Files()[number]);
+  Files()[number].reset();
 }
 
 void FileCloseAll() {
@@ -332,7 +318,7 @@ void FileCloseAll() {
 }
 
 void FileAbandonAll() {
-  for (auto& slot : files) {
+  for (auto& slot : Files()) {
     if (slot) Discard(*slot);
     slot.reset();
   }

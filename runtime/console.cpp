@@ -1,33 +1,32 @@
 #include "runtime/console.h"
 
 #include "runtime/host.h"
+#include "runtime/runtime_state.h"
 #include "term/ansi.h"
 
-namespace {
-Screen screen;
-AnsiPainter painter;
-}  // namespace
+Screen& LocalScreen() { return CurrentRuntime().console.screen; }
 
-Screen& LocalScreen() { return screen; }
+void LocalColor(int fg, int bg) { LocalScreen().SetColors(fg, bg); }
 
-void LocalColor(int fg, int bg) { screen.SetColors(fg, bg); }
+void LocalLocate(int row, int col) { LocalScreen().Locate(row, col); }
 
-void LocalLocate(int row, int col) { screen.Locate(row, col); }
-
-void LocalCursor(bool visible) { screen.ShowCursor(visible); }
+void LocalCursor(bool visible) { LocalScreen().ShowCursor(visible); }
 
 void LocalPrint(std::string_view text, bool newline) {
-  screen.Print(text);
-  if (newline) screen.NewLine();
+  LocalScreen().Print(text);
+  if (newline) LocalScreen().NewLine();
 }
 
-void LocalCls() { screen.ClearWindow(); }
+void LocalCls() { LocalScreen().ClearWindow(); }
 
-void LocalWindow(int top, int bottom) { screen.SetWindow(top, bottom); }
+void LocalWindow(int top, int bottom) { LocalScreen().SetWindow(top, bottom); }
 
-void LocalBell() { screen.Bell(); }
+void LocalBell() { LocalScreen().Bell(); }
 
-void ConsoleWrite(std::string_view bytes) { painter.Write(screen, bytes); }
+void ConsoleWrite(std::string_view bytes) {
+  LocalConsoleState& console = CurrentRuntime().console;
+  console.painter.Write(console.screen, bytes);
+}
 
 void RunShell() {
   RefreshConsole();
@@ -35,14 +34,9 @@ void RunShell() {
 }
 
 void RefreshConsole() {
-  if (Console* console = CurrentHost().console) console->Refresh(screen);
+  if (Console* console = CurrentHost().console) console->Refresh(LocalScreen());
 }
 
 void DescribeCall(int node, const std::string& caller, int timeLeft) {
   if (Console* console = CurrentHost().console) console->Describe(node, caller, timeLeft);
-}
-
-void ResetConsole() {
-  screen = Screen{};
-  painter.Reset();
 }

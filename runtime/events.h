@@ -20,5 +20,3 @@ void RaiseCarrierLost();
 bool EventPending();
 // Takes in the keyboard, then serves waiting events.
 void EventPoint();
-
-void ResetEvents();

@@ -2,24 +2,8 @@
 
 #include <string>
 
-#include "platform/error_detail.h"
 #include "platform/files.h"
-#include "platform/signals.h"
 #include "runtime/console.h"
-#include "runtime/events.h"
-#include "runtime/keyboard.h"
-#include "runtime/port.h"
-
-void ResetPlatform() {
-  ResetErrorTrap();
-  ResetErrorDetail();
-  ResetEvents();
-  ResetKeyboard();
-  ResetConsole();
-  ResetPort();
-  FileAbandonAll();
-  ClearHangupSignal();
-}
 
 void ReportUnreportedError(const ProgramEnded& end) {
   if (!end.errorUnreported) return;

@@ -13,8 +13,9 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "runtime/console.h"
-#include "runtime/host.h"
+#include "platform/signals.h"
 #include "runtime/reset.h"
+#include "runtime/runtime_state.h"
 
 namespace fs = std::filesystem;
 
@@ -23,20 +24,21 @@ namespace {
 bool harnessRunning = false;
 }  // namespace
 
-DoorHarness::DoorHarness() {
+DoorHarness::DoorHarness() : runtime_(std::make_unique<RuntimeState>()) {
   if (harnessRunning) throw std::logic_error("a DoorHarness while another one runs");
   harnessRunning = true;
   previousDir_ = fs::current_path().string();
   fs::current_path(Path(""));
-  InstallHost({&clock, &port, &console, &shell, &waiter});
-  ResetPlatform();
+  runtime_->host = {&clock, &port, &console, &shell, &waiter};
+  InstallRuntime(runtime_.get());
+  ClearHangupSignal();
   door = DoorState{};
 }
 
 DoorHarness::~DoorHarness() {
   FileAbandonAll();
-  ResetPlatform();
-  InstallHost({});
+  ClearHangupSignal();
+  InstallRuntime(nullptr);
   fs::current_path(previousDir_);
   harnessRunning = false;
 }
