@@ -24,10 +24,8 @@
 #include "runtime/console.h"
 #include "runtime/host.h"
 #include "runtime/port.h"
-#include "runtime/reset.h"
+#include "runtime/program.h"
 #include "runtime/runtime_state.h"
-#include "state/door_state.h"
-#include "state/error_notice.h"
 
 namespace {
 
@@ -73,13 +71,7 @@ bool StandardErrorIsCallerLine() {
 void TellStandardError(const ProgramEnded& end) {
   if (end.status == kExitCallEnded) return;
   if (CallerOnStdio() && StandardErrorIsCallerLine()) return;
-  if (!door.errorNotice.empty()) Print(stderr, door.errorNotice);
-  if (end.errorUnreported) {
-    const std::string notice = ErrorNotice(end.error);
-    Print(stderr, notice.empty() ? "zelkvon: " + std::string(RuntimeErrorMessage(end.error)) +
-                                       " (error " + std::to_string(end.error) + ")"
-                                 : notice);
-  }
+  if (!end.notice.empty()) Print(stderr, end.notice);
 }
 
 int RunCall(const std::string& config) {
@@ -104,10 +96,7 @@ int RunCall(const std::string& config) {
   }
   ProgramEnded ending;
   try {
-    ZelkvonMain();
-  } catch (const ProgramEnded& end) {
-    ReportUnreportedError(end);
-    ending = end;
+    ending = RunProgram(ZelkvonMain).value_or(ProgramEnded{});
   } catch (...) {
     // Nothing should get here; if something does, the sysop's terminal and
     // the caller's line are given back before the door goes.

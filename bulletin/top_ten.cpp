@@ -14,6 +14,7 @@
 #include "frame/display.h"
 #include "frame/error_report.h"
 #include "frame/input.h"
+#include "platform/error_detail.h"
 #include "platform/errors.h"
 #include "platform/file_lock.h"
 #include "platform/files.h"
@@ -168,7 +169,11 @@ Texts TextsOf(const Table& table) {
 // their list are rewritten from it by the next door.
 void WriteFiles(const std::string& listPath, const Texts& t, bool withList) {
   const int list = withList ? FreeFile() : 0;
-  if (withList) FileOpen(list, listPath, FileMode::kOutput);
+  if (withList) {
+    const ErrorContext context("score list");
+    FileOpen(list, listPath, FileMode::kOutput);
+  }
+  const ErrorContext context("bulletin");
   const int plain = FreeFile();
   FileOpen(plain, door.bulletinFile, FileMode::kOutput);
   const int colour = FreeFile();
@@ -284,7 +289,7 @@ bool Stale(const std::string& listPath, const std::string& bulletin) {
 // written again from it.
 bool ReadBulletinName() {
   const std::string path = ScoreListName();
-  FileLock lock(ScoreLockName());
+  FileLock lock = ScoreLock();
   WaitForLock(lock);
   ListRead r = ReadList(path);
   if (r.state == ListState::kMissing) return true;
@@ -304,7 +309,7 @@ void UpdateTopTen(double& score) {
   const std::string path = ScoreListName();
   // The whole read-merge-write is one turn: two callers finishing at once
   // must both be in the list afterwards.
-  FileLock lock(ScoreLockName());
+  FileLock lock = ScoreLock();
   WaitForLock(lock);
   ListRead r = ReadList(path);
   if (r.state == ListState::kDamaged) KeepAside(path);
@@ -317,7 +322,7 @@ void UpdateTopTen(double& score) {
 }
 
 TopTenState ReadTopTen(TopTenTable& table) {
-  FileLock lock(ScoreLockName());
+  FileLock lock = ScoreLock();
   WaitForLockAlone(lock);
   const ListRead r = ReadList(ScoreListName());
   if (r.state == ListState::kMissing) return TopTenState::kAbsent;
@@ -328,7 +333,7 @@ TopTenState ReadTopTen(TopTenTable& table) {
 
 void ResetTopTen() {
   const std::string path = ScoreListName();
-  FileLock lock(ScoreLockName());
+  FileLock lock = ScoreLock();
   WaitForLockAlone(lock);
   // The list keeps naming the bulletin the sysop chose, unless it is
   // damaged: then it is kept aside like a call would.
@@ -383,6 +388,7 @@ void ViewTopTen() {
   std::vector<std::string> lines = door.bulletinWritten;
   if (lines.empty()) {
     // No update in this call: the bulletin as it stands, never through a link.
+    const ErrorContext context("bulletin");
     const int file = FreeFile();
     FileOpen(file, door.bulletinFile, FileMode::kInputNoLink);
     while (!FileEof(file) && lines.size() < kBulletinLines) lines.push_back(FileLineInput(file));

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "dropfile/drop_text.h"
+#include "platform/error_detail.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "state/convert.h"
@@ -174,6 +175,7 @@ void ReadRecord() {
 void ReadBoardConfiguration() {
   const std::string path = Trim(door.dropFilePath);
   door.pcbDatPath = path.substr(0, path.size() - 3) + "DAT";
+  const ErrorContext context("board file");
   const int file = FreeFile();
   FileOpen(file, door.pcbDatPath, FileMode::kInput);
   for (int line = 1; line < kUsersPathLine; ++line) FileLineInput(file);
@@ -192,6 +194,7 @@ std::string DateOf(const std::string& yymmdd) {
 }
 
 void ReadUserRecord() {
+  const ErrorContext context("user file");
   const int file = FreeFile();
   FileOpen(file, door.usersFilePath, FileMode::kRandomRead, kUserRecordLength);
   Load(door.usersRecord, FileGetRecord(file, door.userRecordNumber));

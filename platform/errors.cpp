@@ -2,34 +2,29 @@
 
 #include "platform/platform_state.h"
 
-[[noreturn]] void EndProgram(int status) { throw ProgramEnded{false, 0, status}; }
+#include <utility>
 
-void ErrorTrap(ErrorHandler handler) {
-  PlatformState& p = CurrentPlatform();
-  p.errorHandler = handler;
-  p.inErrorHandler = false;
+[[noreturn]] void EndProgram(int status, std::string notice) {
+  throw ProgramEnded{status, std::move(notice)};
 }
+
+void ErrorTrap(ErrorHandler handler) { CurrentPlatform().errorHandler = handler; }
+
+ErrorHandler InstalledErrorTrap() { return CurrentPlatform().errorHandler; }
 
 [[noreturn]] void RaiseError(int number, int line) {
   PlatformState& p = CurrentPlatform();
   p.lastError = number;
-  if (p.errorHandler && !p.inErrorHandler) {
-    p.inErrorHandler = true;
-    p.errorHandler(number, line);
-    EndProgram(kExitRunTimeError);
+  ErrorDetail detail = std::exchange(p.noted, {});
+  if (detail.operation.empty()) {
+    detail = p.step;
+  } else if (detail.role.empty()) {
+    detail.role = ErrorRole();
   }
-  // The error report itself failed: whoever catches the end says so.
-  throw ProgramEnded{true, number, kExitRunTimeError};
+  throw RunTimeError{number, line, std::move(detail)};
 }
 
 int LastError() { return CurrentPlatform().lastError; }
-
-void ResetErrorTrap() {
-  PlatformState& p = CurrentPlatform();
-  p.errorHandler = nullptr;
-  p.inErrorHandler = false;
-  p.lastError = 0;
-}
 
 namespace {
 struct ErrorMessage {

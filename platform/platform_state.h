@@ -28,16 +28,19 @@ struct OpenFile {
   int fd = -1;
   long recordLength = 128;
   long linesRead = 0;  // of an input, for the sysop's message when it ends early
+  std::string role;    // what the file is to the door, as its opener said
 };
 
 struct PlatformState {
   // The error trap (errors.h).
   ErrorHandler errorHandler = nullptr;
-  bool inErrorHandler = false;
   int lastError = 0;
-  // What failed (error_detail.h): the error's own detail, and the step's.
-  ErrorDetail detail;
-  ErrorDetail context;
+  // What failed (error_detail.h): what a failing call noted for the raise
+  // that follows, the role of the files the step under way opens, and the
+  // step itself.
+  ErrorDetail noted;
+  std::string role;
+  ErrorDetail step;
   // The program's argument text (command_line.h).
   std::string commandLine;
   // The file service's numbered files, 1..kMaxFiles (files.h).

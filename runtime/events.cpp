@@ -55,6 +55,11 @@ void RaiseCarrierLost() {
 
 bool EventPending() { return CarrierServable() || TimerDue() || KeyTrapPending(); }
 
+void RunSteps(std::initializer_list<void (*)()> steps) {
+  Steps run;
+  for (void (*step)() : steps) run(step);
+}
+
 void EventPoint() {
   PollKeyboard();
   EventState& e = Events();

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/error_detail.h"
 #include "platform/errors.h"
 #include "runtime/events.h"
 #include "runtime/host.h"
@@ -78,6 +79,7 @@ void Send(std::string_view bytes) {
 }  // namespace
 
 void PortOpen(int port, int dataBits, int parity, long rate, int flow) {
+  const ErrorContext context("caller's line");
   if (Line().isOpen) PortClose();
   if (port == 0) return;
   if (port < 1 || port > 4 || !Driver().Open(port, dataBits, parity, rate, flow)) {

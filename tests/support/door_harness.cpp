@@ -14,7 +14,7 @@
 #include "platform/files.h"
 #include "runtime/console.h"
 #include "platform/signals.h"
-#include "runtime/reset.h"
+#include "runtime/program.h"
 #include "runtime/runtime_state.h"
 
 namespace fs = std::filesystem;
@@ -44,15 +44,10 @@ DoorHarness::~DoorHarness() {
 }
 
 bool DoorHarness::Run(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const ProgramEnded& end) {
-    ReportUnreportedError(end);
-    exitStatus = end.status;
-    return true;
-  }
-  exitStatus = -1;
-  return false;
+  const std::optional<ProgramEnded> end = RunProgram(body);
+  exitStatus = end ? end->status : -1;
+  notice = end ? end->notice : "";
+  return end.has_value();
 }
 
 bool DoorHarness::RunTrapped(const std::function<void()>& body) {

@@ -52,6 +52,8 @@ class DoorHarness : public ScratchDir {
   std::string ScreenDump() const;
 
   int exitStatus = -1;
+  // The sysop's line about what stopped the door, as standard error gets it.
+  std::string notice;
   FakeClock clock;
   FakePort port;
   FakeConsole console;
