@@ -171,6 +171,30 @@ void WaitForNextThing(double start, int timeLimit) {
   WaitForInput(std::max(0.0, wait) + kPastDeadline);
 }
 
+// One turn of the input loop: the line, the idle time, what arrived, the
+// answer's time limit; true when the answer is complete.
+bool InputTurn(int maxLen, int timeLimit, double start) {
+  if (door.localMode == 0 && PortCarrierLost() == 1) CarrierLost();
+  CheckKeyboardTimeout(door.lastActivityMonotonic);
+  bool arrived = false;
+  if (door.localMode == 0 && PortInputPending()) {
+    arrived = true;
+    if (HandleCallerByte(PortRead(), maxLen)) return true;
+  }
+  const std::string key = KeyRead();
+  if (!key.empty()) {
+    arrived = true;
+    NoteActivity();
+    if (HandleSysopKey(key, maxLen)) return true;
+  }
+  if (timeLimit != 0 && SecondsSince(start) > std::abs(timeLimit)) {
+    door.inputText = "-1";
+    return true;
+  }
+  if (!arrived) WaitForNextThing(start, timeLimit);
+  return false;
+}
+
 }  // namespace
 
 void NoteActivity() {
@@ -179,31 +203,17 @@ void NoteActivity() {
 }
 
 void GetInput(int maxLen, int timeLimit) {
-  door.inputText.clear();
-  NoteActivity();
-  const double start = door.lastActivityMonotonic;
-  door.reopenedAt = -1;
-  for (;;) {
-    EventPoint();
-    if (door.localMode == 0 && PortCarrierLost() == 1) CarrierLost();
-    CheckKeyboardTimeout(door.lastActivityMonotonic);
-    bool arrived = false;
-    if (door.localMode == 0 && PortInputPending()) {
-      arrived = true;
-      if (HandleCallerByte(PortRead(), maxLen)) return;
-    }
-    const std::string key = KeyRead();
-    if (!key.empty()) {
-      arrived = true;
-      NoteActivity();
-      if (HandleSysopKey(key, maxLen)) return;
-    }
-    if (timeLimit != 0 && SecondsSince(start) > std::abs(timeLimit)) {
-      door.inputText = "-1";
-      return;
-    }
-    if (!arrived) WaitForNextThing(start, timeLimit);
-  }
+  double start = 0;
+  // The start, then one step a turn of the loop: events run before each turn.
+  Steps steps;
+  steps([&] {
+    door.inputText.clear();
+    NoteActivity();
+    start = door.lastActivityMonotonic;
+    door.reopenedAt = -1;
+  });
+  bool done = false;
+  while (!done) steps([&] { done = InputTurn(maxLen, timeLimit, start); });
 }
 
 void CheckKeyboardTimeout(double since) {

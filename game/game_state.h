@@ -75,8 +75,11 @@ void ShowHighScores();
 void RedrawScreen();
 
 // zelkvon.cpp
-[[noreturn]] void QuitGame();
-[[noreturn]] void OutOfMoney();
+// The cash at this moment to the top-ten list.
+void ReportCash();
+// The endings: each reports the cash to the list, offers it and ends the call.
+void QuitGame();
+void OutOfMoney();
 [[noreturn]] void EndGame();
 
 }  // namespace game

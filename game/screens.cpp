@@ -135,17 +135,47 @@ void ShowCard(int card) {
   Show({With(kCardName, table.cardName[card]), kCardOf, With(kCardSuit, table.suitName)});
 }
 
+void ClearAndAskAnsi() {
+  ClrScrn();
+  AskAnsi();
+}
+
+void ShowInstructionFile() { ShowChosenFile("INST.ANS", "INST.ASC"); }
+
+void ShowScoreBulletin() {
+  std::string bulletin = door.graphicsOn == -1 ? "ZELKVONG.BLT" : "ZELKVON.BLT";
+  ShowBulletinFile(bulletin);
+}
+
 // The common tail of the three menu screens: the table, the computer's
 // card of this hand and the counters, as they were.
 void RebuildGameScreen() {
-  ClrScrn();
-  AskAnsi();
-  EventPoint();
-  ShowChosenFile("ZELKVON.ANS", "ZELKVON.ASC");
-  EventPoint();
-  ShowComputerCard();
-  EventPoint();
-  ShowStats();
+  RunSteps({ClearAndAskAnsi, ShowGameScreen, ShowComputerCard, ShowStats});
+}
+
+void AskMenu() {
+  for (const Piece& piece : kMenu) {
+    Display(piece.text, piece.fg, pc::kBlack, 0, 0, 22, piece.col, 0, 0, 0);
+  }
+  GetInput(1, 120);
+  // Taken at once: a chat at the next event point reuses inputText.
+  door.inputText = UCase(door.inputText);
+  table.menuKey = door.inputText;
+  Display(std::string(2, ' '), pc::kYellow, pc::kBlack, 0, 0, 22, 64, 0, 0, 0);
+}
+
+void AnswerMenu() {
+  if (table.menuKey == "B") {
+    TakeWager();
+  } else if (table.menuKey == "I") {
+    ShowInstructions();
+  } else if (table.menuKey == "H") {
+    ShowHighScores();
+  } else if (table.menuKey == "R") {
+    RedrawScreen();
+  } else if (table.menuKey == "Q") {
+    QuitGame();
+  }
 }
 
 }  // namespace
@@ -190,56 +220,20 @@ void ShowStats() {
 }
 
 void GameMenu() {
-  for (;;) {
-    for (const Piece& piece : kMenu) {
-      Display(piece.text, piece.fg, pc::kBlack, 0, 0, 22, piece.col, 0, 0, 0);
-    }
-    GetInput(1, 120);
-    // Taken at once: a chat at the next event point reuses inputText.
-    door.inputText = UCase(door.inputText);
-    table.menuKey = door.inputText;
-    Display(std::string(2, ' '), pc::kYellow, pc::kBlack, 0, 0, 22, 64, 0, 0, 0);
-    EventPoint();
-    if (table.menuKey == "B") {
-      TakeWager();
-      return;
-    }
-    if (table.menuKey == "I") {
-      ShowInstructions();
-    } else if (table.menuKey == "H") {
-      ShowHighScores();
-    } else if (table.menuKey == "R") {
-      RedrawScreen();
-    } else if (table.menuKey == "Q") {
-      QuitGame();
-    }
-    EventPoint();
-  }
+  // Asked and answered until the answer is a bet, which the wager takes.
+  Steps steps;
+  do {
+    steps(AskMenu);
+    steps(AnswerMenu);
+  } while (table.menuKey != "B");
 }
 
 void ShowInstructions() {
-  ClrScrn();
-  AskAnsi();
-  EventPoint();
-  ShowChosenFile("INST.ANS", "INST.ASC");
-  EventPoint();
-  PressEnter();
-  EventPoint();
-  RebuildGameScreen();
+  RunSteps({ClearAndAskAnsi, ShowInstructionFile, PressEnter, RebuildGameScreen});
 }
 
 void ShowHighScores() {
-  table.score = table.cash;
-  UpdateTopTen(table.score);
-  EventPoint();
-  AskAnsi();
-  EventPoint();
-  std::string bulletin = door.graphicsOn == -1 ? "ZELKVONG.BLT" : "ZELKVON.BLT";
-  ShowBulletinFile(bulletin);
-  EventPoint();
-  PressEnter();
-  EventPoint();
-  RebuildGameScreen();
+  RunSteps({ReportCash, AskAnsi, ShowScoreBulletin, PressEnter, RebuildGameScreen});
 }
 
 void RedrawScreen() { RebuildGameScreen(); }

@@ -23,29 +23,30 @@ void Refuse(const std::string& message, int colour, size_t blanks) {
 
 int16_t Plus1(int16_t counter) { return static_cast<int16_t>(counter + 1); }
 
-}  // namespace
+void AskWager() {
+  Display("Amount of Wager:", pc::kLightRed, pc::kBlack, 0, 0, 20, 1, 0, 0, 0);
+  GetInput(2, 120);
+  // Read at once: a chat at the next event point reuses inputText.
+  table.bet = Val(door.inputText);
+}
 
-void TakeWager() {
-  for (;;) {
-    Display("Amount of Wager:", pc::kLightRed, pc::kBlack, 0, 0, 20, 1, 0, 0, 0);
-    GetInput(2, 120);
-    // Read at once: a chat at the next event point reuses inputText.
-    table.bet = Val(door.inputText);
-    EventPoint();
-    if (table.bet > table.cash) {
-      Refuse("You don't have that much cash!", 13, 31);
-    } else if (table.bet <= 9) {
-      Refuse("You have to bet at least $10.00", 14, 33);
-    } else {
-      Display(std::string(6, ' '), pc::kBlack, pc::kBlack, 0, 0, 20, 17, 0, 0, 0);
-      Display(std::string(30, ' '), pc::kBlack, pc::kBlack, 0, 0, 20, 1, 0, 0, 0);
-      return;
-    }
-    EventPoint();
+// Written as the refusals test it, so that a bet they do not refuse (even
+// one that is no number) is taken.
+bool WagerTaken() { return !(table.bet > table.cash) && !(table.bet <= 9); }
+
+void JudgeWager() {
+  if (table.bet > table.cash) {
+    Refuse("You don't have that much cash!", 13, 31);
+  } else if (table.bet <= 9) {
+    Refuse("You have to bet at least $10.00", 14, 33);
+  } else {
+    Display(std::string(6, ' '), pc::kBlack, pc::kBlack, 0, 0, 20, 17, 0, 0, 0);
+    Display(std::string(30, ' '), pc::kBlack, pc::kBlack, 0, 0, 20, 1, 0, 0, 0);
   }
 }
 
-void SettleHand() {
+// The counters and the cash by the two cards' values.
+void ScoreHand() {
   const int16_t mine = table.cardValue[table.playerCard];
   const int16_t theirs = table.cardValue[table.computerCard];
   if (mine > theirs) {
@@ -63,11 +64,26 @@ void SettleHand() {
     table.handsPlayed = Plus1(table.handsPlayed);
     table.resultText = " U Tied";
   }
-  EventPoint();
+}
+
+void ShowOutcome() {
   Display(table.resultText, pc::kLightRed, pc::kBlack, 1, 0, 18, 38, 0, 0, 0);
   Delay(2);
   Display(std::string(7, ' '), pc::kLightRed, pc::kBlack, 1, 0, 18, 38, 0, 0, 0);
 }
+
+}  // namespace
+
+void TakeWager() {
+  // Asked and judged until a bet is taken.
+  Steps steps;
+  do {
+    steps(AskWager);
+    steps(JudgeWager);
+  } while (!WagerTaken());
+}
+
+void SettleHand() { RunSteps({ScoreHand, ShowOutcome}); }
 
 void NoCash() {
   Display("Ha Ha", pc::kWhite, pc::kBlack, 1, 0, 18, 39, 0, 0, 0);
