@@ -7,7 +7,6 @@
 
 namespace game {
 
-
 namespace {
 
 constexpr int kDeckSize = 52;

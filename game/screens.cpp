@@ -18,7 +18,6 @@
 
 namespace game {
 
-
 namespace {
 
 // The splash's author credit, two words of at most 6 and 5 characters.

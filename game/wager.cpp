@@ -10,7 +10,6 @@
 
 namespace game {
 
-
 namespace {
 
 // A refusal rings with its message and again with its removal.

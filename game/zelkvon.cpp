@@ -73,8 +73,8 @@ void NewDeckIfDue() {
 using Step = void (*)();
 constexpr Step kStartUp[] = {StartDoorFrame, ClearScreens, DecideAnsi,
                              ShowGameScreen, ShowSplash,   SetUpTable};
-constexpr Step kHand[] = {DealHand,      ShowComputerCard, GameMenu,  ShowPlayerCard,
-                          SettleHand,    ClearCardFace,    ShowStats, NewDeckIfDue};
+constexpr Step kHand[] = {DealHand,   ShowComputerCard, GameMenu,  ShowPlayerCard,
+                          SettleHand, ClearCardFace,    ShowStats, NewDeckIfDue};
 
 void ClearAndEnd() {
   ClrScrn();

@@ -28,15 +28,16 @@ void RaiseFileError(int number, ErrorDetail detail) {
 
 void RaiseFileError(int number, std::string_view operation, std::string_view path,
                     std::string_view resolved, int err) {
-  RaiseFileError(number, {std::string(operation), std::string(path), std::string(resolved),
-                          std::strerror(err), {}});
+  RaiseFileError(
+      number,
+      {std::string(operation), std::string(path), std::string(resolved), std::strerror(err), {}});
 }
 
 void NoteErrorDetail(std::string_view operation, std::string_view path, int err) {
   // A driver used outside a call has nobody to tell.
   if (PlatformState* p = InstalledPlatform()) {
-    p->noted = {std::string(operation), std::string(path), AbsolutePath(path), std::strerror(err),
-                {}};
+    p->noted = {
+        std::string(operation), std::string(path), AbsolutePath(path), std::strerror(err), {}};
   }
 }
 
@@ -45,11 +46,11 @@ ErrorContext::ErrorContext(std::string_view role)
   CurrentPlatform().role = role;
 }
 
-ErrorContext::ErrorContext(std::string_view role, std::string_view operation,
-                           std::string_view path, std::string_view resolved)
+ErrorContext::ErrorContext(std::string_view role, std::string_view operation, std::string_view path,
+                           std::string_view resolved)
     : ErrorContext(role) {
-  CurrentPlatform().step = {std::string(operation), std::string(path), AbsolutePath(resolved), {},
-                            std::string(role)};
+  CurrentPlatform().step = {
+      std::string(operation), std::string(path), AbsolutePath(resolved), {}, std::string(role)};
 }
 
 ErrorContext::~ErrorContext() {

@@ -1,8 +1,8 @@
 #include "platform/errors.h"
 
-#include "platform/platform_state.h"
-
 #include <utility>
+
+#include "platform/platform_state.h"
 
 [[noreturn]] void EndProgram(int status, std::string notice) {
   throw ProgramEnded{status, std::move(notice)};

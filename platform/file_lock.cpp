@@ -47,7 +47,8 @@ FileLock::FileLock(std::string_view path) {
   if (fd_ < 0) {
     const int err = -fd_;
     fd_ = -1;
-    Fail(LockErrorNumber(err), err == ENODEV ? std::string("not a regular file") : std::strerror(err));
+    Fail(LockErrorNumber(err),
+         err == ENODEV ? std::string("not a regular file") : std::strerror(err));
   }
   TryAgain();
 }

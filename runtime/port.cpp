@@ -141,7 +141,9 @@ void PortDraw(std::string_view bytes) {
   Send(Line().callerScreen->Draw(bytes));
 }
 
-void PortDiffOutput(bool on) { Line().callerScreen = on ? std::make_unique<CallerScreen>() : nullptr; }
+void PortDiffOutput(bool on) {
+  Line().callerScreen = on ? std::make_unique<CallerScreen>() : nullptr;
+}
 
 void PortSync() {
   if (Line().isOpen && Line().callerScreen) Send(Line().callerScreen->Flush());

@@ -91,8 +91,8 @@ namespace {
   LocalPrint("Configuration error!", true);
   LocalPrint("Must specify path to PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS or DORINFOx.DEF", true);
   const std::string notice =
-      "zelkvon: configuration file " + AbsolutePath(Trim(CommandLine())) + ", line 1: " +
-      door.dropFilePath +
+      "zelkvon: configuration file " + AbsolutePath(Trim(CommandLine())) +
+      ", line 1: " + door.dropFilePath +
       " is not a PCBOARD.SYS, DOOR.SYS, DOOR32.SYS, CALLINFO.BBS or DORINFOx.DEF name";
   LocalPrint(notice, true);
   WaitSeconds(2);

@@ -147,8 +147,7 @@ TEST(StartUpWriteCheck, AListThatCannotBeReplacedStopsTheDoorBeforeTheCallerSees
   EXPECT_TRUE(IsErrorReportLine(log[0], 75)) << log[0];
   EXPECT_NE(h.ScreenDump().find("zelkvon: cannot write score list "), std::string::npos)
       << h.ScreenDump();
-  EXPECT_EQ(h.notice.rfind("zelkvon: cannot write score list " + h.Path("ZELKVON.BUL"), 0),
-            0u)
+  EXPECT_EQ(h.notice.rfind("zelkvon: cannot write score list " + h.Path("ZELKVON.BUL"), 0), 0u)
       << h.notice;
 }
 
@@ -184,8 +183,7 @@ TEST(ErrorRoles, TheCallerThatOpensAFileNamesWhatItIs) {
          ShowFile(name);
        },
        "zelkvon: cannot open display file {dir}/INST.ANS: not a regular file"},
-      {"bulletin",
-       [](DoorHarness& h) { ASSERT_EQ(mkdir(h.Path("ZELKVON.BLT").c_str(), 0755), 0); },
+      {"bulletin", [](DoorHarness& h) { ASSERT_EQ(mkdir(h.Path("ZELKVON.BLT").c_str(), 0755), 0); },
        [] {
          door.programStem = "ZELKVON";
          double score = 100;
@@ -209,7 +207,8 @@ TEST(ErrorRoles, TheCallerThatOpensAFileNamesWhatItIs) {
       {"error log, after the report's own line",
        [](DoorHarness& h) { ASSERT_EQ(mkdir(h.Path("JAMBIK.ERR").c_str(), 0755), 0); },
        [] { RaiseError(kFileNotFound); },
-       "zelkvon: File not found (error 53)\nzelkvon: cannot append to error log {dir}/JAMBIK.ERR: "},
+       "zelkvon: File not found (error 53)\nzelkvon: cannot append to error log "
+       "{dir}/JAMBIK.ERR: "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

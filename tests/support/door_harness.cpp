@@ -12,8 +12,8 @@
 #include "platform/command_line.h"
 #include "platform/errors.h"
 #include "platform/files.h"
-#include "runtime/console.h"
 #include "platform/signals.h"
+#include "runtime/console.h"
 #include "runtime/program.h"
 #include "runtime/runtime_state.h"
 
