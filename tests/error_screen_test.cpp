@@ -169,13 +169,13 @@ TEST(StartUpWriteCheck, AGoodNodeStartsAndLeavesNoTraceOfTheCheck) {
 // sysop's line names it so: one case for each role that the cases above and
 // the end-to-end tests do not reach.
 TEST(ErrorRoles, TheCallerThatOpensAFileNamesWhatItIs) {
-  struct Case {
+  struct Role {
     const char* name;
     void (*prepare)(DoorHarness& h);
     void (*step)();
     std::string said;  // "{dir}" is the door directory
   };
-  const Case cases[] = {
+  const Role cases[] = {
       {"display file",
        [](DoorHarness& h) { ASSERT_EQ(mkfifo(h.Path("INST.ANS").c_str(), 0600), 0); },
        [] {
@@ -210,7 +210,7 @@ TEST(ErrorRoles, TheCallerThatOpensAFileNamesWhatItIs) {
        "zelkvon: File not found (error 53)\nzelkvon: cannot append to error log "
        "{dir}/JAMBIK.ERR: "},
   };
-  for (const Case& c : cases) {
+  for (const Role& c : cases) {
     SCOPED_TRACE(c.name);
     DoorHarness h;
     c.prepare(h);
