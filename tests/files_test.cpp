@@ -212,8 +212,8 @@ TEST(Files, AFailedWriteLeavesTheOldFileWhole) {
     setrlimit(RLIMIT_FSIZE, &limit);
     int error = 0;
     static int* sink = &error;
-    ErrorTrap([](const RunTimeError& error) {
-      *sink = error.number;
+    ErrorTrap([](const RunTimeError& raised) {
+      *sink = raised.number;
       EndProgram();
     });
     h.Run([] {
