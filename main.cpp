@@ -24,9 +24,8 @@
 #include "runtime/console.h"
 #include "runtime/host.h"
 #include "runtime/port.h"
-#include "runtime/reset.h"
-#include "state/door_state.h"
-#include "state/error_notice.h"
+#include "runtime/program.h"
+#include "runtime/runtime_state.h"
 
 namespace {
 
@@ -72,17 +71,10 @@ bool StandardErrorIsCallerLine() {
 void TellStandardError(const ProgramEnded& end) {
   if (end.status == kExitCallEnded) return;
   if (CallerOnStdio() && StandardErrorIsCallerLine()) return;
-  if (!door.errorNotice.empty()) Print(stderr, door.errorNotice);
-  if (end.errorUnreported) {
-    const std::string notice = ErrorNotice(end.error);
-    Print(stderr, notice.empty() ? "zelkvon: " + std::string(RuntimeErrorMessage(end.error)) +
-                                       " (error " + std::to_string(end.error) + ")"
-                                 : notice);
-  }
+  if (!end.notice.empty()) Print(stderr, end.notice);
 }
 
 int RunCall(const std::string& config) {
-  SetCommandLine(config);
   InstallSignalHandlers();
 
   LinuxClock clock;
@@ -94,18 +86,17 @@ int RunCall(const std::string& config) {
   if (consoleServer.Publish(config)) console.Serve(&consoleServer);
   LinuxShell shell(console, port);
   LinuxWaiter waiter(clock, console, port);
-  InstallHost({&clock, &port, &console, &shell, &waiter});
-  ResetPlatform();
+  RuntimeState runtime;
+  runtime.host = {&clock, &port, &console, &shell, &waiter};
+  InstallRuntime(&runtime);
+  SetCommandLine(config);
   // Slow lines: only what changed on the caller's screen is sent.
   if (const char* output = std::getenv("ZELKVON_OUTPUT"); output && std::string(output) == "diff") {
     PortDiffOutput(true);
   }
   ProgramEnded ending;
   try {
-    ZelkvonMain();
-  } catch (const ProgramEnded& end) {
-    ReportUnreportedError(end);
-    ending = end;
+    ending = RunProgram(ZelkvonMain).value_or(ProgramEnded{});
   } catch (...) {
     // Nothing should get here; if something does, the sysop's terminal and
     // the caller's line are given back before the door goes.
@@ -155,8 +146,9 @@ int RunSysopCommand(const CommandOptions& options) {
   LinuxSerialPort port;  // never opened: a check opens nothing on the line
   LinuxConsole console(false);
   NoWaiter waiter(clock);
-  InstallHost({&clock, &port, &console, nullptr, &waiter});
-  ResetPlatform();
+  RuntimeState runtime;
+  runtime.host = {&clock, &port, &console, nullptr, &waiter};
+  InstallRuntime(&runtime);
 
   std::vector<std::string> lines;
   std::string problem;

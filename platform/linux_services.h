@@ -173,4 +173,5 @@ class LinuxWaiter : public Waiter {
   Clock& clock_;
   LinuxConsole& console_;
   LinuxSerialPort& port_;
+  std::vector<pollfd> fds_;  // kept, so a wait allocates nothing
 };

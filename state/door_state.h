@@ -110,6 +110,9 @@ struct DoorState {
   // The same moment on the monotonic clock: idleness is measured from it,
   // so a step of the wall clock neither ends a call nor lengthens it.
   double lastActivityMonotonic = 0;
+  // The idle seconds at the last reopen of an idle caller's port, -1 when
+  // none yet in this idle spell (GetInput's reopen windows).
+  double reopenedAt = -1;
 
   // The cursor and input: the output routines keep the cursor; GetInput and the score list leave
   // their results.
