@@ -149,11 +149,6 @@ struct DoorState {
   std::string callinfoLine24;
   std::string callinfoLine27;
   std::string callinfoLine30;
-
-  // The end of the program: the sysop's line about what stopped the door,
-  // naming the file (never logged), repeated on standard error where no
-  // terminal of the door's own shows it.
-  std::string errorNotice;
 };
 
 extern DoorState door;
