@@ -89,9 +89,18 @@ int RunCall(const std::string& config) {
   LinuxSerialPort port;
   LinuxConsole console(!CallerOnStdio());
   const bool ownTerminal = console.Attached();
-  // Every door publishes its console, for a terminal to attach to.
-  ConsoleServer consoleServer(ConsoleSocketDir(geteuid()), geteuid());
-  if (consoleServer.Publish(config)) console.Serve(&consoleServer);
+  // Every door publishes its console, for a terminal to attach to; one
+  // that cannot says so and runs on without it.
+  ConsoleServer consoleServer(PublishDirs(), geteuid());
+  if (consoleServer.Publish(config)) {
+    console.Serve(&consoleServer);
+  } else {
+    door.consoleRefusal = consoleServer.Refusal();
+    if (!(CallerOnStdio() && StandardErrorIsCallerLine())) {
+      Print(stderr, "zelkvon: console not published: " + door.consoleRefusal +
+                        "; the door runs without one");
+    }
+  }
   LinuxShell shell(console, port);
   LinuxWaiter waiter(clock, console, port);
   InstallHost({&clock, &port, &console, &shell, &waiter});

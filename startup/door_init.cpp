@@ -198,6 +198,9 @@ void DoorInit() {
   ComputeTimeLeft();
   CheckDoorDirectoryWritable();
   CheckDropFileWritable();
+  if (!door.consoleRefusal.empty()) {
+    AppendToLog("Jambik: console not published: " + door.consoleRefusal + LogStamp());
+  }
 
   for (const FunctionKey& key : kFunctionKeys) KeyTrapEnable(key.trap, true);
   for (int trap = kFirstUserTrap; trap <= kLastUserTrap; ++trap) KeyTrapEnable(trap, true);

@@ -151,6 +151,10 @@ struct DoorState {
   // naming the file (never logged), repeated on standard error where no
   // terminal of the door's own shows it.
   std::string errorNotice;
+  // Why the door could not publish its console (it runs without one),
+  // for the error log once the door directory is known good; empty when
+  // it published.
+  std::string consoleRefusal;
 };
 
 extern DoorState door;

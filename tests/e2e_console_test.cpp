@@ -14,6 +14,7 @@
 #include "tests/support/game_support.h"
 #include "tests/support/pty_console.h"
 #include "tests/support/pty_door.h"
+#include "tests/support/socket_place.h"
 #include "tests/support/term_model.h"
 #include "tests/support/text.h"
 
@@ -347,7 +348,7 @@ TEST_F(EndToEndConsole, TheDoorsOwnUserAndRootAttachAndOthersAreRefused) {
 // node takes its place, and a console attaches to the new one.
 TEST_F(EndToEndConsole, ASocketLeftByAKilledDoorIsReplaced) {
   const std::string socket =
-      ConsoleSocketDir(geteuid()) + "/" + ConsoleSocketName(AbsoluteConfigPath(config));
+      PrivateRuntimeDir(geteuid()) + "/zelkvon/" + ConsoleSocketName(AbsoluteConfigPath(config));
   {
     PtyDoor killed(PtyDoor::For(files.Path(""), config, PtyDoor::Line::kStdio));
     ASSERT_TRUE(killed.WaitFor("\x1b[6n")) << killed.received();

@@ -1,4 +1,5 @@
 #include "tests/support/pty_door.h"
+#include "tests/support/socket_place.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -149,6 +150,16 @@ PtyDoor::PtyDoor(Options options) : options_(std::move(options)) {
     env.push_back("ZELKVON_COM1=stdio");
   }
   for (const std::string& extra : options_.env) env.push_back(extra);
+  std::vector<std::string> place;
+  AddSocketPlaceEnv(place, options_.unprivileged && geteuid() == 0 ? 65534 : geteuid());
+  for (const std::string& entry : place) {
+    if (!overridden(entry)) {
+      std::erase_if(env, [&](const std::string& e) {
+        return e.rfind(entry.substr(0, entry.find('=') + 1), 0) == 0;
+      });
+      env.push_back(entry);
+    }
+  }
   std::vector<char*> envp;
   for (std::string& entry : env) envp.push_back(entry.data());
   envp.push_back(nullptr);
