@@ -28,7 +28,16 @@ class Base {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
   }
-  const std::string& path() const { return path_; }
+  // A test may have mounted a fresh /tmp over the old one since.
+  const std::string& path() {
+    struct stat st {};
+    if (stat(path_.c_str(), &st) != 0 && mkdir(path_.c_str(), 0755) == 0) {
+      chmod(path_.c_str(), 0755);
+      runtime.clear();
+      tmp.clear();
+    }
+    return path_;
+  }
   std::map<uid_t, std::string> runtime;
   std::string tmp;
 
@@ -51,10 +60,10 @@ gid_t GroupOf(uid_t uid) {
 
 std::string PrivateRuntimeDir(uid_t uid) {
   Base& base = TheBase();
+  const std::string users = base.path() + "/user";
   auto it = base.runtime.find(uid);
   if (it != base.runtime.end()) return it->second;
   // Laid out as /run/user/UID is, so root finds every user's beside its own.
-  const std::string users = base.path() + "/user";
   if (mkdir(users.c_str(), 0755) != 0 && errno != EEXIST) throw std::runtime_error("mkdir " + users);
   const std::string dir = users + "/" + std::to_string(uid);
   if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) throw std::runtime_error("mkdir " + dir);
@@ -67,8 +76,8 @@ std::string PrivateRuntimeDir(uid_t uid) {
 
 std::string PrivateTmpDir() {
   Base& base = TheBase();
-  if (!base.tmp.empty()) return base.tmp;
   const std::string dir = base.path() + "/tmp";
+  if (!base.tmp.empty()) return base.tmp;
   if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) throw std::runtime_error("mkdir " + dir);
   chmod(dir.c_str(), 01777);
   return base.tmp = dir;
