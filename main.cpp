@@ -189,6 +189,7 @@ int RunSysopCommand(const CommandOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  NoteInheritedDescriptors();
   const CommandOptions options = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   switch (options.command) {
     case Command::kHelp: std::fputs(UsageText().c_str(), stdout); return kExitCallEnded;

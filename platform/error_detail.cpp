@@ -38,7 +38,11 @@ void RaiseFileError(int number, std::string_view operation, std::string_view pat
 }
 
 void NoteErrorDetail(std::string_view operation, std::string_view path, int err) {
-  detail = {std::string(operation), std::string(path), AbsolutePath(path), std::strerror(err)};
+  NoteErrorDetail(operation, path, std::string_view(std::strerror(err)));
+}
+
+void NoteErrorDetail(std::string_view operation, std::string_view path, std::string_view reason) {
+  detail = {std::string(operation), std::string(path), AbsolutePath(path), std::string(reason)};
 }
 
 void SetErrorContext(std::string_view operation, std::string_view path, std::string_view resolved) {

@@ -185,6 +185,7 @@ PtyDoor::PtyDoor(Options options) : options_(std::move(options)) {
     } else if (doorSocket >= 0) {
       dup2(doorSocket, options_.lineHandle);  // the copy is inherited across exec
     }
+    if (options_.handDown >= 0) dup2(options_.handDown, options_.handDownAt);
     const int err = options_.stderrPath.empty()
                         ? open("/dev/null", O_WRONLY)
                         : open(options_.stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);

@@ -38,6 +38,10 @@ class PtyDoor {
     // The door's standard error goes to this file (created anew) instead
     // of /dev/null, when set.
     std::string stderrPath;
+    // A descriptor of the test's handed down to the door at number
+    // `handDownAt` (as a board hands down a line); -1 for none.
+    int handDown = -1;
+    int handDownAt = -1;
   };
   static Options For(std::string dir, std::string config, Line line = Line::kCom1Device) {
     Options o;
