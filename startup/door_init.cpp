@@ -17,6 +17,7 @@
 #include "platform/errors.h"
 #include "platform/file_lock.h"
 #include "platform/files.h"
+#include "platform/safe_file.h"
 #include "runtime/clock.h"
 #include "runtime/clock_step.h"
 #include "runtime/console.h"
@@ -139,6 +140,12 @@ void CheckDoorDirectoryWritable() {
 }
 
 void CheckDropFileWritable() {
+  // A door killed while it gave this node's drop file back left its new
+  // file beside it; one a running door still writes is its own.
+  {
+    FileLock lock(ScoreLockName());
+    RemoveLeftoverReplacements({ResolvePath(door.dropFilePath)});
+  }
   const int file = FreeFile();
   if (door.pcboardRead == 1) {
     FileOpen(file, door.dropFilePath, FileMode::kRandomWrite);
