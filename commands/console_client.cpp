@@ -143,9 +143,8 @@ Found Connect(const std::string& name) {
 // An F5 typed here: the only thing that may start a shell in this terminal.
 bool HasShellKey(const std::vector<PcKey>& keys) {
   static constexpr PcKey kF5{0, static_cast<uint8_t>(scan::kF1 + 4), 0};
-  return std::any_of(keys.begin(), keys.end(), [](const PcKey& k) {
-    return k.ascii == kF5.ascii && k.scan == kF5.scan;
-  });
+  return std::any_of(keys.begin(), keys.end(),
+                     [](const PcKey& k) { return k.ascii == kF5.ascii && k.scan == kF5.scan; });
 }
 
 // The terminal in raw mode while attached, and back.

@@ -153,7 +153,8 @@ std::string DirFault(const std::string& dir, uid_t owner) {
   if (st.st_uid != owner) {
     return dir + " belongs to user " + UserName(st.st_uid) + ", not " + UserName(owner);
   }
-  if ((st.st_mode & 077) != 0) return dir + " is open to other users (mode " + ModeText(st.st_mode) + ")";
+  if ((st.st_mode & 077) != 0)
+    return dir + " is open to other users (mode " + ModeText(st.st_mode) + ")";
   return "";
 }
 

@@ -402,7 +402,8 @@ HandleKind LinuxSerialPort::DescribeHandle(int fd) {
   };
   // Only what the board handed down: never a descriptor the door opened
   // itself (its console socket, its lock, a file).
-  if (!WasInherited(fd, st)) return refuse("the door's own descriptor, not one the board handed down");
+  if (!WasInherited(fd, st))
+    return refuse("the door's own descriptor, not one the board handed down");
   if (S_ISSOCK(st.st_mode)) {
     const std::string fault = SocketFault(fd);
     if (!fault.empty()) return refuse(fault.c_str());
@@ -410,7 +411,8 @@ HandleKind LinuxSerialPort::DescribeHandle(int fd) {
   }
   if (isatty(fd)) {
     // The door's controlling terminal is the sysop's, never the caller's.
-    if (tcgetsid(fd) >= 0) return refuse("the door's own controlling terminal, not a caller's line");
+    if (tcgetsid(fd) >= 0)
+      return refuse("the door's own controlling terminal, not a caller's line");
     return HandleKind::kTerminal;
   }
   return refuse("neither a connected socket nor a terminal");

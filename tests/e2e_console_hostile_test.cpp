@@ -23,6 +23,7 @@
 
 #include "console/console_socket.h"
 #include "console/console_wire.h"
+#include "term/screen.h"
 #include "tests/support/attacker.h"
 #include "tests/support/door_harness.h"
 #include "tests/support/fault_support.h"
@@ -31,7 +32,6 @@
 #include "tests/support/pty_console.h"
 #include "tests/support/pty_door.h"
 #include "tests/support/text.h"
-#include "term/screen.h"
 
 namespace {
 
@@ -185,9 +185,9 @@ class EndToEndConsoleHostile : public ::testing::Test, public InPrivateTmp {
     chmod(files.Path("shell.sh").c_str(), 0755);
     std::vector<std::string> env = kDefaultPlaces;
     env.push_back("SHELL=" + files.Path("shell.sh"));
-    PtyConsole console(files.Path(""), attach ? std::vector<std::string>{config}
-                                              : std::vector<std::string>{},
-                       25, 80, user, env);
+    PtyConsole console(files.Path(""),
+                       attach ? std::vector<std::string>{config} : std::vector<std::string>{}, 25,
+                       80, user, env);
     console.Send("x");  // a key, so a console that attached has sent something
     const int status = console.WaitExit(10);
     if (status < 0) console.Send("\x1d");
@@ -272,9 +272,9 @@ INSTANTIATE_TEST_SUITE_P(EndToEndConsoleHostile, SquattedSocketDir, ::testing::V
 
 struct Lure {
   const char* name;
-  uid_t console;    // who attaches
-  bool squatted;    // the attacker's directory under the door user's name
-  bool announced;   // attached, with whose door it is said first
+  uid_t console;   // who attaches
+  bool squatted;   // the attacker's directory under the door user's name
+  bool announced;  // attached, with whose door it is said first
 };
 
 const Lure kLures[] = {
@@ -290,7 +290,8 @@ class ConsoleLure : public EndToEndConsoleHostile, public ::testing::WithParamIn
 
 TEST_P(ConsoleLure, NothingIsToldToTheAttackerAndNoShellStarts) {
   const Lure& lure = GetParam();
-  const std::string dir = lure.squatted ? NobodysDir() : "/tmp/zelkvon-" + std::to_string(attacker.uid);
+  const std::string dir =
+      lure.squatted ? NobodysDir() : "/tmp/zelkvon-" + std::to_string(attacker.uid);
   AsAttacker([&] { return mkdir(dir.c_str(), lure.squatted ? 0755 : 0700) == 0; });
   FakeDoor fake(attacker, dir + "/" + socketName, files.Path(""));
   ASSERT_TRUE(fake.Ready());
@@ -300,8 +301,8 @@ TEST_P(ConsoleLure, NothingIsToldToTheAttackerAndNoShellStarts) {
   EXPECT_FALSE(ShellRan()) << "a shell the sysop never asked for";
   EXPECT_EQ(output.find(kLure) != std::string::npos, lure.announced) << output;
   if (lure.announced) {
-    EXPECT_NE(output.find("Attaching to the door of user " + UserName(attacker.uid) +
-                          ", process " + std::to_string(fake.pid()) + "."),
+    EXPECT_NE(output.find("Attaching to the door of user " + UserName(attacker.uid) + ", process " +
+                          std::to_string(fake.pid()) + "."),
               std::string::npos)
         << output;
     EXPECT_NE(fake.Reports().find('E'), std::string::npos) << "the shell was turned down";

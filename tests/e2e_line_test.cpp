@@ -4,21 +4,20 @@
 #include <gtest/gtest.h>
 #include <linux/netlink.h>
 #include <netinet/in.h>
-#include <sys/socket.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <functional>
-
 #include <string>
 #include <vector>
 
+#include "platform/exit_status.h"
 #include "term/cp437.h"
 #include "term/utf8.h"
-#include "platform/exit_status.h"
 #include "tests/support/door_harness.h"
 #include "tests/support/fault_support.h"
 #include "tests/support/game_support.h"
@@ -184,10 +183,10 @@ TEST(EndToEndLine, ADoor32SysCallOnTheSocketHandleItNames) {
 // an unprivileged user.
 struct HandedDown {
   const char* name;
-  int handle;                     // the number DOOR32.SYS names
-  std::function<int()> make;      // what the board hands down there; null: nothing
-  bool sysopTerminal;             // the door in a terminal of its own
-  const char* why;                // the end of the detail line
+  int handle;                 // the number DOOR32.SYS names
+  std::function<int()> make;  // what the board hands down there; null: nothing
+  bool sysopTerminal;         // the door in a terminal of its own
+  const char* why;            // the end of the detail line
 };
 
 int Socket(int domain, int type, int protocol = 0) {

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "platform/exit_status.h"
-#include "tests/support/socket_place.h"
 #include "tests/support/fault_support.h"
 #include "tests/support/pty_door.h"
 #include "tests/support/run_command.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/socket_place.h"
 #include "tests/support/text.h"
 
 namespace {

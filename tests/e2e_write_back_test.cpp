@@ -54,8 +54,8 @@ TEST_P(InPlaceSqueezed, TheOldFileStaysWhole) {
   DoorHarness files;
   CopyDisplayFiles(files);
   std::vector<std::string> lines = DoorHarness::DoorSysLines();
-  lines[0] = "COM0:";       // local: no device for the unprivileged door to open
-  lines[47] = "1e3";        // written back as 1000: the new text is longer
+  lines[0] = "COM0:";  // local: no device for the unprivileged door to open
+  lines[47] = "1e3";   // written back as 1000: the new text is longer
   // The old file fills its first page to the byte.
   std::string text = DoorHarness::JoinLines(lines);
   lines[49] += std::string(4096 - text.size(), 'x');

@@ -1,5 +1,4 @@
 #include "tests/support/pty_door.h"
-#include "tests/support/socket_place.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -19,6 +18,8 @@
 
 #include <cerrno>
 #include <stdexcept>
+
+#include "tests/support/socket_place.h"
 
 extern char** environ;
 

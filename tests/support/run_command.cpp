@@ -1,5 +1,4 @@
 #include "tests/support/run_command.h"
-#include "tests/support/socket_place.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -13,6 +12,7 @@
 #include <stdexcept>
 
 #include "tests/support/pty_door.h"
+#include "tests/support/socket_place.h"
 
 extern char** environ;
 

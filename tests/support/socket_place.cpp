@@ -1,8 +1,8 @@
 #include "tests/support/socket_place.h"
 
+#include <errno.h>
 #include <pwd.h>
 #include <stdlib.h>
-#include <errno.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,7 +64,8 @@ std::string PrivateRuntimeDir(uid_t uid) {
   auto it = base.runtime.find(uid);
   if (it != base.runtime.end()) return it->second;
   // Laid out as /run/user/UID is, so root finds every user's beside its own.
-  if (mkdir(users.c_str(), 0755) != 0 && errno != EEXIST) throw std::runtime_error("mkdir " + users);
+  if (mkdir(users.c_str(), 0755) != 0 && errno != EEXIST)
+    throw std::runtime_error("mkdir " + users);
   const std::string dir = users + "/" + std::to_string(uid);
   if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) throw std::runtime_error("mkdir " + dir);
   if (chown(dir.c_str(), uid, GroupOf(uid)) != 0 && uid != geteuid()) {
