@@ -26,6 +26,7 @@
 #include "runtime/port.h"
 #include "runtime/program.h"
 #include "runtime/runtime_state.h"
+#include "state/door_state.h"
 
 namespace {
 
@@ -81,9 +82,18 @@ int RunCall(const std::string& config) {
   LinuxSerialPort port;
   LinuxConsole console(!CallerOnStdio());
   const bool ownTerminal = console.Attached();
-  // Every door publishes its console, for a terminal to attach to.
-  ConsoleServer consoleServer(ConsoleSocketDir(geteuid()), geteuid());
-  if (consoleServer.Publish(config)) console.Serve(&consoleServer);
+  // Every door publishes its console, for a terminal to attach to; one
+  // that cannot says so and runs on without it.
+  ConsoleServer consoleServer(PublishDirs(), geteuid());
+  if (consoleServer.Publish(config)) {
+    console.Serve(&consoleServer);
+  } else {
+    door.consoleRefusal = consoleServer.Refusal();
+    if (!(CallerOnStdio() && StandardErrorIsCallerLine())) {
+      Print(stderr, "zelkvon: console not published: " + door.consoleRefusal +
+                        "; the door runs without one");
+    }
+  }
   LinuxShell shell(console, port);
   LinuxWaiter waiter(clock, console, port);
   RuntimeState runtime;
@@ -172,6 +182,7 @@ int RunSysopCommand(const CommandOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  NoteInheritedDescriptors();
   const CommandOptions options = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   switch (options.command) {
     case Command::kHelp: std::fputs(UsageText().c_str(), stdout); return kExitCallEnded;

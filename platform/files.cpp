@@ -139,9 +139,18 @@ int ReplaceErrorNumber(int err) {
 // The new contents go to a file beside the target (or, where that cannot
 // keep the old file, into it); closing puts them in place.
 void OpenReplacement(OpenFile& f, bool keepOld) {
-  if (keepOld && Exists(f.target)) ReadWhole(f, false);
   if (const int err = BeginReplace(f.target, f.replacement)) {
+    if (!f.replacement.refusal.empty()) {
+      Fail(f, ReplaceErrorNumber(err), "write", f.replacement.refusal);
+    }
     Fail(f, ReplaceErrorNumber(err), "write", err);
+  }
+  // The old contents, from the file a trusted link led to.
+  if (keepOld && f.replacement.hadOld) {
+    const std::string named = f.target;
+    f.target = f.replacement.path;
+    ReadWhole(f, false);
+    f.target = named;
   }
 }
 

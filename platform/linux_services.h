@@ -25,6 +25,10 @@ class LinuxClock : public Clock {
   LocalTime calendar_;
 };
 
+// Notes the descriptors the program was started with, before it opens any
+// of its own: only one of those can be a line the board handed down.
+void NoteInheritedDescriptors();
+
 // COM1-COM4 are /dev/ttyS0-3 unless ZELKVON_COMn names another device;
 // the value "stdio" makes standard input and output the caller's line.
 class LinuxSerialPort : public SerialPort {

@@ -17,6 +17,7 @@
 #include "platform/errors.h"
 #include "platform/file_lock.h"
 #include "platform/files.h"
+#include "platform/safe_file.h"
 #include "runtime/clock.h"
 #include "runtime/clock_step.h"
 #include "runtime/console.h"
@@ -141,6 +142,12 @@ void CheckDoorDirectoryWritable() {
 }
 
 void CheckDropFileWritable() {
+  // A door killed while it gave this node's drop file back left its new
+  // file beside it; one a running door still writes is its own.
+  {
+    FileLock lock = ScoreLock();
+    RemoveLeftoverReplacements({ResolvePath(door.dropFilePath)});
+  }
   const ErrorContext context("drop file");
   const int file = FreeFile();
   if (door.pcboardRead == 1) {
@@ -207,6 +214,9 @@ void TakeCall() {
   ComputeTimeLeft();
   CheckDoorDirectoryWritable();
   CheckDropFileWritable();
+  if (!door.consoleRefusal.empty()) {
+    AppendToLog("Jambik: console not published: " + door.consoleRefusal + LogStamp());
+  }
 
   for (const FunctionKey& key : kFunctionKeys) KeyTrapEnable(key.trap, true);
   for (int trap = kFirstUserTrap; trap <= kLastUserTrap; ++trap) KeyTrapEnable(trap, true);

@@ -149,6 +149,11 @@ struct DoorState {
   std::string callinfoLine24;
   std::string callinfoLine27;
   std::string callinfoLine30;
+
+  // Why the door could not publish its console (it runs without one),
+  // for the error log once the door directory is known good; empty when
+  // it published.
+  std::string consoleRefusal;
 };
 
 extern DoorState door;

@@ -282,6 +282,8 @@ TEST(LinuxSerialPortHandles, WhatABoardHandsDown) {
   unlink(file);
   int closed = dup(pipeFds[0]);
   close(closed);
+  // As the board hands them down: open before the door opens anything.
+  NoteInheritedDescriptors();
 
   LinuxSerialPort port;
   EXPECT_EQ(port.DescribeHandle(pair[0]), HandleKind::kSocket);
