@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "commands/check.h"
@@ -75,11 +76,12 @@ void TellStandardError(const ProgramEnded& end) {
   if (!end.notice.empty()) Print(stderr, end.notice);
 }
 
-int RunCall(const std::string& config) {
+int RunCall(const std::string& config, std::vector<HandedDown> handedDown) {
   InstallSignalHandlers();
 
   LinuxClock clock;
   LinuxSerialPort port;
+  port.TrustHandedDown(std::move(handedDown));
   LinuxConsole console(!CallerOnStdio());
   const bool ownTerminal = console.Attached();
   // Every door publishes its console, for a terminal to attach to; one
@@ -182,7 +184,8 @@ int RunSysopCommand(const CommandOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  NoteInheritedDescriptors();
+  // Before the door opens anything: only these can be a line the board handed down.
+  std::vector<HandedDown> handedDown = InheritedDescriptors();
   const CommandOptions options = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   switch (options.command) {
     case Command::kHelp: std::fputs(UsageText().c_str(), stdout); return kExitCallEnded;
@@ -191,7 +194,7 @@ int main(int argc, char** argv) {
       Print(stderr, "zelkvon: " + options.problem);
       Print(stderr, "Try 'zelkvon --help' for the usage.");
       return kExitConfigurationError;
-    case Command::kCall: return RunCall(options.config);
+    case Command::kCall: return RunCall(options.config, std::move(handedDown));
     case Command::kConsole:
       return options.config.empty() ? ListConsoles() : AttachConsole(options.config);
     case Command::kCheck:

@@ -338,25 +338,13 @@ bool LinuxSerialPort::Write(std::string_view bytes) {
 
 namespace {
 
-// The descriptors the door was started with, each with the file it named
-// then, so a number the door reused since is not taken for one of them.
-struct Inherited {
-  int fd;
-  dev_t dev;
-  ino_t ino;
-};
-std::vector<Inherited>& InheritedDescriptors() {
-  static std::vector<Inherited> fds;
-  return fds;
-}
-
-void NoteDescriptor(int fd) {
+void NoteDescriptor(std::vector<HandedDown>& fds, int fd) {
   struct stat st {};
-  if (fstat(fd, &st) == 0) InheritedDescriptors().push_back({fd, st.st_dev, st.st_ino});
+  if (fstat(fd, &st) == 0) fds.push_back({fd, st.st_dev, st.st_ino});
 }
 
-bool WasInherited(int fd, const struct stat& now) {
-  for (const Inherited& d : InheritedDescriptors()) {
+bool WasInherited(const std::vector<HandedDown>& fds, int fd, const struct stat& now) {
+  for (const HandedDown& d : fds) {
     if (d.fd == fd) return d.dev == now.st_dev && d.ino == now.st_ino;
   }
   return false;
@@ -383,21 +371,22 @@ std::string SocketFault(int fd) {
 
 }  // namespace
 
-void NoteInheritedDescriptors() {
-  InheritedDescriptors().clear();
+std::vector<HandedDown> InheritedDescriptors() {
+  std::vector<HandedDown> fds;
   if (DIR* d = opendir("/proc/self/fd")) {
     while (dirent* e = readdir(d)) {
       if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
       const int fd = std::atoi(e->d_name);
-      if (fd != dirfd(d)) NoteDescriptor(fd);
+      if (fd != dirfd(d)) NoteDescriptor(fds, fd);
     }
     closedir(d);
-    return;
+    return fds;
   }
   const long limit = sysconf(_SC_OPEN_MAX);
   for (int fd = 0; fd < (limit > 0 && limit < 65536 ? limit : 1024); ++fd) {
-    if (fcntl(fd, F_GETFD) >= 0) NoteDescriptor(fd);
+    if (fcntl(fd, F_GETFD) >= 0) NoteDescriptor(fds, fd);
   }
+  return fds;
 }
 
 HandleKind LinuxSerialPort::DescribeHandle(int fd) {
@@ -410,7 +399,7 @@ HandleKind LinuxSerialPort::DescribeHandle(int fd) {
   };
   // Only what the board handed down: never a descriptor the door opened
   // itself (its console socket, its lock, a file).
-  if (!WasInherited(fd, st))
+  if (!WasInherited(handedDown_, fd, st))
     return refuse("the door's own descriptor, not one the board handed down");
   if (S_ISSOCK(st.st_mode)) {
     const std::string fault = SocketFault(fd);

@@ -283,9 +283,10 @@ TEST(LinuxSerialPortHandles, WhatABoardHandsDown) {
   int closed = dup(pipeFds[0]);
   close(closed);
   // As the board hands them down: open before the door opens anything.
-  NoteInheritedDescriptors();
+  const std::vector<HandedDown> handedDown = InheritedDescriptors();
 
   LinuxSerialPort port;
+  port.TrustHandedDown(handedDown);
   EXPECT_EQ(port.DescribeHandle(pair[0]), HandleKind::kSocket);
   EXPECT_EQ(port.DescribeHandle(pty), HandleKind::kTerminal);
   EXPECT_EQ(port.DescribeHandle(pipeFds[0]), HandleKind::kOther);
