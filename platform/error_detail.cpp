@@ -40,8 +40,8 @@ void NoteErrorDetail(std::string_view operation, std::string_view path, int err)
 void NoteErrorDetail(std::string_view operation, std::string_view path, std::string_view reason) {
   // A driver used outside a call has nobody to tell.
   if (PlatformState* p = InstalledPlatform()) {
-    p->noted = {std::string(operation), std::string(path), AbsolutePath(path), std::string(reason),
-                {}};
+    p->noted = {
+        std::string(operation), std::string(path), AbsolutePath(path), std::string(reason), {}};
   }
 }
 

@@ -89,7 +89,8 @@ class EndToEndConsole : public ::testing::Test {
   }
   // This node's console socket.
   std::string Socket() const {
-    return PrivateRuntimeDir(geteuid()) + "/zelkvon/" + ConsoleSocketName(AbsoluteConfigPath(config));
+    return PrivateRuntimeDir(geteuid()) + "/zelkvon/" +
+           ConsoleSocketName(AbsoluteConfigPath(config));
   }
   // Kills the door once it runs; its socket stays behind.
   void KillOutright(PtyDoor& door) {
