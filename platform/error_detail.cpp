@@ -79,7 +79,7 @@ std::string ErrorNotice(const RunTimeError& error) {
 }
 
 std::string ReportNotice(const RunTimeError& error) {
-  const std::string notice = ErrorNotice(error);
+  std::string notice = ErrorNotice(error);
   if (!notice.empty()) return notice;
   return "zelkvon: " + std::string(RuntimeErrorMessage(error.number)) + " (error " +
          std::to_string(error.number) + ")";

@@ -376,7 +376,7 @@ std::vector<HandedDown> InheritedDescriptors() {
   if (DIR* d = opendir("/proc/self/fd")) {
     while (dirent* e = readdir(d)) {
       if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
-      const int fd = std::atoi(e->d_name);
+      const int fd = static_cast<int>(std::strtol(e->d_name, nullptr, 10));
       if (fd != dirfd(d)) NoteDescriptor(fds, fd);
     }
     closedir(d);
