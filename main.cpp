@@ -27,6 +27,7 @@
 #include "runtime/host.h"
 #include "runtime/port.h"
 #include "runtime/reset.h"
+#include "server/door_server.h"
 
 namespace {
 
@@ -189,6 +190,7 @@ int main(int argc, char** argv) {
       Print(stderr, "Try 'zelkvon --help' for the usage.");
       return kExitConfigurationError;
     case Command::kCall: return RunCall(options.config);
+    case Command::kServe: return RunServer(options.config);
     case Command::kConsole:
       return options.config.empty() ? ListConsoles() : AttachConsole(options.config);
     case Command::kCheck:
