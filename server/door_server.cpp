@@ -70,7 +70,8 @@ struct Pending {
   std::string got;  // this phase's bytes so far
   double deadline = 0;
   std::unique_ptr<GuestPrompt> prompt;
-  bool counted = false;  // in perAddress_ yet
+  bool counted = false;   // in perAddress_ yet
+  bool viaProxy = false;  // came through a balancer
 };
 
 struct Call {
@@ -213,6 +214,7 @@ void Server::Accept(const Listener& listener) {
     p->deadline = Now() + kHandshakeSeconds;
     const bool proxied = Admits(s_.proxyFrom, p->peer.address);
     p->phase = proxied ? Phase::kProxy : Phase::kHandshake;
+    p->viaProxy = proxied;
     const std::string from = AddressText(p->peer.address) + " " + KindName(p->kind);
     if (pending_.size() >= kMaxPending || Free() == 0) {
       Close(*p, kBusy, "busy " + from + ": no node free");
@@ -247,8 +249,9 @@ void Server::Advance(Pending& p) {
   const ssize_t n = recv(p.fd, buffer, sizeof buffer, MSG_PEEK);
   const std::string from = AddressText(p.peer.address) + " " + KindName(p.kind);
   if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
-    // A balancer's health check connects and goes without a word: no line for it.
-    const bool check = n == 0 && p.phase == Phase::kProxy && p.got.empty();
+    // A balancer's health check connects (and may send a header) and goes
+    // without a word: no line for it.
+    const bool check = p.viaProxy && p.got.empty() && p.phase != Phase::kName;
     Close(p, "", check ? "" : "drop " + from + ": closed before the call began");
     return;
   }

@@ -210,6 +210,15 @@ bool CallerSwarm::AllHeldOrOver(const std::vector<ScriptedCall>& calls) {
   return true;
 }
 
+bool CallerSwarm::AllAnswered(const std::vector<ScriptedCall>& calls) {
+  for (const ScriptedCall& call : calls) {
+    if (call.step == ScriptedCall::Step::kIdle || call.step == ScriptedCall::Step::kAck) {
+      return false;
+    }
+  }
+  return true;
+}
+
 bool CallerSwarm::AllOver(const std::vector<ScriptedCall>& calls) {
   for (const ScriptedCall& call : calls) {
     if (call.step != ScriptedCall::Step::kDone) return false;

@@ -78,6 +78,8 @@ class CallerSwarm {
                 double seconds);
   static void Release(std::vector<ScriptedCall>& calls);
   static bool AllHeldOrOver(const std::vector<ScriptedCall>& calls);
+  // Every call has had the server's answer to its handshake (or is over).
+  static bool AllAnswered(const std::vector<ScriptedCall>& calls);
   static bool AllOver(const std::vector<ScriptedCall>& calls);
 
  private:
