@@ -10,15 +10,13 @@
 #include <vector>
 
 #include "commands/check.h"
+#include "commands/console_client.h"
 #include "commands/options.h"
 #include "commands/scores.h"
-#include "frame/door_state.h"
-#include "frame/error_notice.h"
+#include "console/console_server.h"
+#include "console/console_socket.h"
 #include "game/zelkvon.h"
 #include "platform/command_line.h"
-#include "platform/console_client.h"
-#include "platform/console_server.h"
-#include "platform/console_socket.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/linux_services.h"
@@ -28,6 +26,8 @@
 #include "runtime/port.h"
 #include "runtime/reset.h"
 #include "server/door_server.h"
+#include "state/door_state.h"
+#include "state/error_notice.h"
 
 namespace {
 

@@ -152,21 +152,33 @@ bool OneRun(Run& run) {
   run.baseP50 = Percentile(base, 50);
   run.baseP99 = Percentile(base, 99);
   CallerSwarm swarm;
-  std::vector<ScriptedCall> idle;
+  // The idle calls come in batches: a flood beyond the server's limit of
+  // handshakes at once would be told the nodes are busy.
+  std::vector<std::vector<ScriptedCall>> idle;
   const int running[] = {0, 100, 1000};
   double pssAt100 = 0;
+  int made = 0;
   for (int step = 0; step < 3; ++step) {
-    const size_t before = idle.size();
-    for (int i = static_cast<int>(before); i < running[step]; ++i) {
-      ScriptedCall call;
-      call.port = port;
-      call.secret = kSecret;
-      call.name = "IDLE" + std::to_string(i);
-      call.hold = true;
-      idle.push_back(call);
+    while (made < running[step]) {
+      std::vector<ScriptedCall> batch;
+      for (int i = 0; i < 100 && made < running[step]; ++i, ++made) {
+        ScriptedCall call;
+        call.port = port;
+        call.secret = kSecret;
+        call.name = "IDLE" + std::to_string(made);
+        call.hold = true;
+        batch.push_back(call);
+      }
+      swarm.Start(batch);
+      if (!swarm.RunUntil(batch, CallerSwarm::AllAnswered, 60)) return false;
+      idle.push_back(std::move(batch));
     }
-    swarm.Start(idle);
-    if (!swarm.RunUntil(idle, CallerSwarm::AllHeldOrOver, 300)) return false;
+    for (auto& batch : idle) {
+      if (!swarm.RunUntil(batch, CallerSwarm::AllHeldOrOver, 120)) return false;
+      for (const ScriptedCall& call : batch) {
+        if (call.step != ScriptedCall::Step::kHeld) return false;
+      }
+    }
     server.WaitForLog(" accept ", running[step] + step * kSamples, 30);
     const std::vector<double> s = ThroughServer(port, kSamples);
     if (s.size() != static_cast<size_t>(kSamples)) return false;
@@ -200,13 +212,14 @@ bool OneRun(Run& run) {
   run.serverWakeups = b.wakeups - a.wakeups;
   std::printf("  run: %zu idle doors alive, %zu calls logged\n", doors.size(), logged.size());
   server.Signal(SIGTERM);
-  swarm.RunUntil(idle, CallerSwarm::AllOver, 60);
+  for (auto& batch : idle) swarm.RunUntil(batch, CallerSwarm::AllOver, 60);
   return server.WaitExit(30) == 0;
 }
 
 }  // namespace
 
 int main() {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   rlimit files{};
   getrlimit(RLIMIT_NOFILE, &files);
   files.rlim_cur = files.rlim_max;

@@ -2,15 +2,15 @@
 
 #include <cstdint>
 
-#include "frame/convert.h"
 #include "frame/display.h"
-#include "frame/door_state.h"
 #include "frame/input.h"
 #include "platform/files.h"
 #include "runtime/console.h"
 #include "runtime/events.h"
 #include "runtime/port.h"
 #include "runtime/waits.h"
+#include "state/convert.h"
+#include "state/door_state.h"
 #include "term/pc_colors.h"
 
 namespace {

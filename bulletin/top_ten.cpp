@@ -1,7 +1,6 @@
 #include "bulletin/top_ten.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -12,10 +11,7 @@
 #include <vector>
 
 #include "bulletin/show_file.h"
-#include "frame/convert.h"
 #include "frame/display.h"
-#include "frame/door_files.h"
-#include "frame/door_state.h"
 #include "frame/error_report.h"
 #include "frame/input.h"
 #include "platform/errors.h"
@@ -24,6 +20,9 @@
 #include "platform/safe_file.h"
 #include "runtime/clock.h"
 #include "runtime/lock_wait.h"
+#include "state/convert.h"
+#include "state/door_files.h"
+#include "state/door_state.h"
 #include "term/pc_colors.h"
 
 namespace {
@@ -189,11 +188,10 @@ bool UsableBulletinName(const std::string& name) {
   if (Trim(name).empty() || name.find('\0') != std::string::npos) return false;
   for (const std::string& file : {name, ColourBulletinName(name)}) {
     const std::string resolved = ResolvePath(file);
-    struct stat st {};
-    if (lstat(resolved.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return false;
+    if (FileStatusOf(resolved, false).kind == FileKind::kDirectory) return false;
     const size_t slash = resolved.rfind('/');
     const std::string dir = slash == std::string::npos ? "." : resolved.substr(0, slash + 1);
-    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    if (FileStatusOf(dir, true).kind != FileKind::kDirectory) return false;
   }
   return true;
 }
@@ -221,10 +219,9 @@ ListRead ReadList(const std::string& path) {
   // A bulletin elsewhere only from a list of the door's own: a list that
   // another local user put in the door directory must not aim the door's
   // writes at a file of that user's choosing.
-  struct stat st {};
-  if (lines[0].find('/') != std::string::npos &&
-      (lstat(ResolvePath(path).c_str(), &st) != 0 || (st.st_uid != geteuid() && st.st_uid != 0))) {
-    return r;
+  if (lines[0].find('/') != std::string::npos) {
+    const FileStatus list = FileStatusOf(ResolvePath(path), false);
+    if (list.kind == FileKind::kMissing || (list.owner != geteuid() && list.owner != 0)) return r;
   }
   r.state = ListState::kGood;
   r.bulletin = lines[0];
@@ -267,13 +264,14 @@ void RemoveLeftovers(const std::string& listPath, const std::string& bulletin) {
 
 // A bulletin missing or older than its list.
 bool Stale(const std::string& listPath, const std::string& bulletin) {
-  struct stat list {};
-  if (stat(ResolvePath(listPath).c_str(), &list) != 0) return false;
+  const FileStatus list = FileStatusOf(ResolvePath(listPath), true);
+  if (list.kind == FileKind::kMissing) return false;
   for (const std::string& file : {bulletin, ColourBulletinName(bulletin)}) {
-    struct stat st {};
-    if (lstat(ResolvePath(file).c_str(), &st) != 0) return true;
-    if (st.st_mtim.tv_sec < list.st_mtim.tv_sec ||
-        (st.st_mtim.tv_sec == list.st_mtim.tv_sec && st.st_mtim.tv_nsec < list.st_mtim.tv_nsec)) {
+    const FileStatus st = FileStatusOf(ResolvePath(file), false);
+    if (st.kind == FileKind::kMissing) return true;
+    if (st.modified.tv_sec < list.modified.tv_sec ||
+        (st.modified.tv_sec == list.modified.tv_sec &&
+         st.modified.tv_nsec < list.modified.tv_nsec)) {
       return true;
     }
   }

@@ -1,10 +1,10 @@
 #include "commands/attempt.h"
 
-#include "frame/door_state.h"
-#include "frame/error_notice.h"
 #include "platform/error_detail.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "state/door_state.h"
+#include "state/error_notice.h"
 
 namespace {
 // The error is looked at once the step has ended.

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,11 +10,6 @@
 
 #include "bulletin/top_ten.h"
 #include "commands/attempt.h"
-#include "frame/convert.h"
-#include "frame/door_files.h"
-#include "frame/door_init.h"
-#include "frame/door_state.h"
-#include "frame/time_left.h"
 #include "game/zelkvon.h"
 #include "platform/command_line.h"
 #include "platform/error_detail.h"
@@ -23,6 +17,11 @@
 #include "platform/linux_services.h"
 #include "server/address.h"
 #include "server/settings.h"
+#include "startup/door_init.h"
+#include "state/convert.h"
+#include "state/door_files.h"
+#include "state/door_state.h"
+#include "state/time_left.h"
 
 namespace {
 
@@ -46,9 +45,9 @@ std::string FormatRead() {
 // Whether the device could be opened for reading and writing, asked of
 // the system without opening it: an open would raise the line's signals.
 std::string PortProblem(const std::string& device) {
-  struct stat st {};
-  if (stat(device.c_str(), &st) != 0) return std::strerror(errno);
-  if (!S_ISCHR(st.st_mode)) return "not a terminal device";
+  const FileStatus st = FileStatusOf(device, true);
+  if (st.kind == FileKind::kMissing) return std::strerror(st.error);
+  if (st.kind != FileKind::kCharDevice) return "not a terminal device";
   if (faccessat(AT_FDCWD, device.c_str(), R_OK | W_OK, AT_EACCESS) != 0) {
     return std::strerror(errno);
   }

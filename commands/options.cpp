@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-#include "frame/convert.h"
+#include "state/convert.h"
 
 namespace {
 

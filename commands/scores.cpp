@@ -1,19 +1,17 @@
 #include "commands/scores.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <ctime>
 
 #include "bulletin/top_ten.h"
 #include "commands/attempt.h"
-#include "frame/convert.h"
-#include "frame/door_files.h"
-#include "frame/door_state.h"
 #include "game/zelkvon.h"
 #include "platform/error_detail.h"
 #include "platform/files.h"
 #include "runtime/clock.h"
+#include "state/convert.h"
+#include "state/door_files.h"
+#include "state/door_state.h"
 
 namespace {
 
@@ -21,9 +19,9 @@ std::string ListPath() { return AbsolutePath(ResolvePath(ScoreListName())); }
 
 // When the list was last written, as the bulletin's second line says it.
 void LastWritten(std::string& date, std::string& time) {
-  struct stat st {};
+  const FileStatus list = FileStatusOf(ListPath(), true);
   std::tm local{};
-  if (stat(ListPath().c_str(), &st) != 0 || !localtime_r(&st.st_mtime, &local)) return;
+  if (list.kind == FileKind::kMissing || !localtime_r(&list.modified.tv_sec, &local)) return;
   char text[32];
   std::snprintf(text, sizeof text, "%02d-%02d-%04d", local.tm_mon + 1, local.tm_mday,
                 local.tm_year + 1900);

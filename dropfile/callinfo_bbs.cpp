@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "dropfile/drop_text.h"
-#include "frame/convert.h"
-#include "frame/door_state.h"
+#include "state/convert.h"
+#include "state/door_state.h"
 
 namespace {
 

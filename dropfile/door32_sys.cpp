@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "dropfile/drop_text.h"
-#include "frame/convert.h"
-#include "frame/door_state.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "runtime/port.h"
+#include "state/convert.h"
+#include "state/door_state.h"
 
 namespace {
 

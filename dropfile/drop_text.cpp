@@ -1,12 +1,12 @@
 #include "dropfile/drop_text.h"
 
-#include "frame/door_state.h"
-#include "frame/error_notice.h"
 #include "platform/error_detail.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "runtime/console.h"
 #include "runtime/waits.h"
+#include "state/door_state.h"
+#include "state/error_notice.h"
 #include "term/pc_colors.h"
 
 void DropFileUnreadable(int pauseSeconds, bool red) {

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "dropfile/drop_text.h"
-#include "frame/convert.h"
-#include "frame/door_state.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "state/convert.h"
+#include "state/door_state.h"
 
 namespace {
 

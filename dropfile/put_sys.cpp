@@ -5,8 +5,8 @@
 #include "dropfile/door_sys.h"
 #include "dropfile/dorinfo_def.h"
 #include "dropfile/pcboard_sys.h"
-#include "frame/door_state.h"
 #include "runtime/console.h"
+#include "state/door_state.h"
 
 void PutSys() {
   if (door.pcboardRead == 1) {

@@ -1,10 +1,10 @@
 #include <string>
 
 #include "frame/display.h"
-#include "frame/door_state.h"
 #include "runtime/console.h"
 #include "runtime/port.h"
-#include "sysop/status.h"
+#include "state/door_state.h"
+#include "status/status.h"
 #include "term/pc_colors.h"
 
 void ClrScrn() {

@@ -2,10 +2,10 @@
 
 #include <string_view>
 
-#include "frame/convert.h"
-#include "frame/door_state.h"
 #include "runtime/console.h"
 #include "runtime/port.h"
+#include "state/convert.h"
+#include "state/door_state.h"
 #include "term/pc_colors.h"
 
 namespace {

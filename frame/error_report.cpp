@@ -1,14 +1,14 @@
 #include "frame/error_report.h"
 
-#include "frame/convert.h"
-#include "frame/door_files.h"
-#include "frame/door_state.h"
-#include "frame/error_notice.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "runtime/clock.h"
 #include "runtime/console.h"
 #include "runtime/waits.h"
+#include "state/convert.h"
+#include "state/door_files.h"
+#include "state/door_state.h"
+#include "state/error_notice.h"
 
 namespace {}  // namespace
 

@@ -4,13 +4,13 @@
 #include <string>
 
 #include "dropfile/put_sys.h"
-#include "frame/convert.h"
 #include "frame/display.h"
-#include "frame/door_state.h"
 #include "frame/error_report.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "runtime/port.h"
+#include "state/convert.h"
+#include "state/door_state.h"
 #include "term/pc_colors.h"
 
 namespace {

@@ -5,9 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "frame/convert.h"
 #include "frame/display.h"
-#include "frame/door_state.h"
 #include "frame/exit_door.h"
 #include "runtime/clock.h"
 #include "runtime/console.h"
@@ -15,7 +13,9 @@
 #include "runtime/keyboard.h"
 #include "runtime/port.h"
 #include "runtime/waits.h"
-#include "sysop/status.h"
+#include "state/convert.h"
+#include "state/door_state.h"
+#include "status/status.h"
 #include "term/keys.h"
 #include "term/pc_colors.h"
 

@@ -1,9 +1,9 @@
 #include <algorithm>
 
 #include "frame/display.h"
-#include "frame/door_state.h"
 #include "runtime/console.h"
 #include "runtime/port.h"
+#include "state/door_state.h"
 
 void Output(int count) {
   for (int i = 0; i < count; ++i) {

@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "frame/convert.h"
 #include "frame/display.h"
-#include "frame/door_state.h"
 #include "frame/exit_door.h"
-#include "frame/time_left.h"
 #include "runtime/console.h"
-#include "sysop/status.h"
+#include "state/convert.h"
+#include "state/door_state.h"
+#include "state/time_left.h"
+#include "status/status.h"
 #include "term/pc_colors.h"
 
 namespace {

@@ -7,13 +7,13 @@
 
 #include "bulletin/show_file.h"
 #include "bulletin/top_ten.h"
-#include "frame/convert.h"
 #include "frame/display.h"
-#include "frame/door_init.h"
-#include "frame/door_state.h"
 #include "frame/input.h"
 #include "game/game_state.h"
 #include "runtime/events.h"
+#include "startup/door_init.h"
+#include "state/convert.h"
+#include "state/door_state.h"
 #include "term/pc_colors.h"
 
 namespace game {

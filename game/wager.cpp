@@ -1,11 +1,11 @@
 // The money rules: the wager with its limits, the settlement at even
 // money, and the out-of-money texts.
-#include "frame/convert.h"
 #include "frame/display.h"
-#include "frame/door_state.h"
 #include "frame/input.h"
 #include "game/game_state.h"
 #include "runtime/events.h"
+#include "state/convert.h"
+#include "state/door_state.h"
 #include "term/pc_colors.h"
 
 namespace game {

@@ -5,13 +5,13 @@
 #include "bulletin/show_file.h"
 #include "bulletin/top_ten.h"
 #include "frame/display.h"
-#include "frame/door_init.h"
-#include "frame/door_state.h"
 #include "frame/exit_door.h"
 #include "frame/input.h"
 #include "game/game_state.h"
 #include "platform/files.h"
 #include "runtime/events.h"
+#include "startup/door_init.h"
+#include "state/door_state.h"
 
 void SetDoorIdentity() {
   door.doorTitle = "Zelk Vondo";

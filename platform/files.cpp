@@ -362,6 +362,24 @@ bool FileExists(std::string_view path) {
   return stat(ResolvePath(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+FileStatus FileStatusOf(std::string_view path, bool followLink) {
+  const std::string name(path);
+  struct stat st {};
+  FileStatus status;
+  if ((followLink ? stat(name.c_str(), &st) : lstat(name.c_str(), &st)) != 0) {
+    status.error = errno;
+    return status;
+  }
+  status.kind = S_ISREG(st.st_mode)   ? FileKind::kRegular
+                : S_ISDIR(st.st_mode) ? FileKind::kDirectory
+                : S_ISCHR(st.st_mode) ? FileKind::kCharDevice
+                : S_ISLNK(st.st_mode) ? FileKind::kLink
+                                      : FileKind::kOther;
+  status.owner = st.st_uid;
+  status.modified = st.st_mtim;
+  return status;
+}
+
 void FileDelete(std::string_view path) {
   if (BadName(path)) RaiseError(kBadFileName);
   const std::string target = ResolvePath(path);

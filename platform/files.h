@@ -8,6 +8,9 @@
 // one is rewritten in place. Only regular files are read, and only so much.
 #pragma once
 
+#include <sys/types.h>
+
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +53,18 @@ bool FileExistsHere(std::string_view path);
 // value instead of a run-time error, for a file the caller can repair.
 int FileReadLines(std::string_view path, std::vector<std::string>& lines, size_t& bytes);
 void FileDelete(std::string_view path);
+
+// What the file system tells of a path, taken as written (no name matching).
+enum class FileKind { kMissing, kRegular, kDirectory, kCharDevice, kLink, kOther };
+struct FileStatus {
+  FileKind kind = FileKind::kMissing;
+  int error = 0;  // the errno value when kind is kMissing
+  uid_t owner = 0;
+  timespec modified{};
+};
+// The file at `path`, through a link at its name when `followLink`, else
+// the link itself.
+FileStatus FileStatusOf(std::string_view path, bool followLink);
 // The existing file a DOS-style name refers to, matched ignoring case
 // component by component; a name that matches nothing comes back with its
 // directories resolved and its last component as given.

@@ -4,7 +4,6 @@
 
 #include <cerrno>
 
-#include "platform/console_server.h"
 #include "platform/linux_services.h"
 #include "platform/signals.h"
 
@@ -71,29 +70,29 @@ void LinuxConsole::Detach() {
   raw_ = false;
   attached_ = false;
   // With its own terminal gone, the door's console is free to attach to.
-  if (server_) server_->SetHolder("");
+  if (mirror_) mirror_->SetHolder("");
 }
 
-void LinuxConsole::Serve(ConsoleServer* server) {
-  server_ = server;
-  if (server_ && attached_) {
+void LinuxConsole::Serve(ConsoleMirror* mirror) {
+  mirror_ = mirror;
+  if (mirror_ && attached_) {
     const char* tty = ttyname(0);
-    server_->SetHolder(std::string("the door's own terminal") +
+    mirror_->SetHolder(std::string("the door's own terminal") +
                        (tty ? std::string(" ") + tty : ""));
   }
 }
 
 void LinuxConsole::AddPollFds(std::vector<pollfd>& fds) const {
   if (attached_) fds.push_back({0, POLLIN, 0});
-  if (server_) server_->AddPollFds(fds);
+  if (mirror_) mirror_->AddPollFds(fds);
 }
 
 void LinuxConsole::NoteReady(const std::vector<pollfd>& fds) {
-  if (server_) server_->NoteReady(fds);
+  if (mirror_) mirror_->NoteReady(fds);
 }
 
 void LinuxConsole::PollKeys(std::vector<PcKey>& out) {
-  if (server_) server_->ServiceIfDue(out);
+  if (mirror_) mirror_->ServiceIfDue(out);
   if (!attached_) return;
   while (Readable(0, 0)) {
     char bytes[256];
@@ -112,7 +111,7 @@ void LinuxConsole::PollKeys(std::vector<PcKey>& out) {
 }
 
 void LinuxConsole::Refresh(const Screen& screen) {
-  if (server_) server_->Refresh(screen);
+  if (mirror_) mirror_->Refresh(screen);
   if (!attached_) return;
   if (TakeResizeSignal()) ReadSize();
   const std::string bytes = view_.Draw(screen);
@@ -120,7 +119,7 @@ void LinuxConsole::Refresh(const Screen& screen) {
 }
 
 void LinuxConsole::Describe(int node, const std::string& caller, int timeLeft) {
-  if (server_) server_->SetInfo(node, caller, timeLeft);
+  if (mirror_) mirror_->SetInfo(node, caller, timeLeft);
 }
 
 void LinuxConsole::Suspend() {

@@ -10,11 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/console_mirror.h"
 #include "platform/modem_watch.h"
 #include "platform/services.h"
 #include "term/console_view.h"
-
-class ConsoleServer;
 
 class LinuxClock : public Clock {
  public:
@@ -105,8 +104,8 @@ class LinuxSerialPort : public SerialPort {
 };
 
 // The sysop's terminal on standard input and output, when both are
-// terminals and not the caller's line; headless otherwise. With a console
-// server, a terminal elsewhere can attach while the door has none of its own.
+// terminals and not the caller's line; headless otherwise. With a mirror,
+// a terminal elsewhere can attach while the door has none of its own.
 class LinuxConsole : public Console {
  public:
   explicit LinuxConsole(bool attach);
@@ -119,9 +118,9 @@ class LinuxConsole : public Console {
 
   // The door's own terminal is in use.
   bool Attached() const { return attached_; }
-  // Serves attaching terminals through `server` from now on.
-  void Serve(ConsoleServer* server);
-  ConsoleServer* Server() const { return server_; }
+  // Serves attaching terminals through `mirror` from now on.
+  void Serve(ConsoleMirror* mirror);
+  ConsoleMirror* Mirror() const { return mirror_; }
   // The descriptors the door's wait must watch for the sysop, and what the
   // wait found on them.
   void AddPollFds(std::vector<pollfd>& fds) const;
@@ -139,7 +138,7 @@ class LinuxConsole : public Console {
   termios saved_{};
   ConsoleView view_;
   KeyDecoder decoder_;
-  ConsoleServer* server_ = nullptr;
+  ConsoleMirror* mirror_ = nullptr;
 };
 
 // The user's shell ($SHELL, else /bin/sh) in a process group of its own in

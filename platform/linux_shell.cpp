@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/console_server.h"
 #include "platform/linux_services.h"
 #include "platform/signals.h"
 
@@ -36,9 +35,9 @@ void EndShell(pid_t pid) {
 }
 
 // Waits until `over` says the shell has ended; a hang-up or a lost carrier
-// calls `end` instead. The console socket is answered meanwhile.
+// calls `end` instead. A mirror is answered meanwhile.
 template <typename Over, typename End>
-void WaitForShell(LinuxSerialPort& port, ConsoleServer* server, Over over, End end) {
+void WaitForShell(LinuxSerialPort& port, ConsoleMirror* mirror, Over over, End end) {
   std::vector<pollfd> fds;
   while (!over()) {
     if (HangupSignalled() || port.CarrierLost()) {
@@ -51,7 +50,7 @@ void WaitForShell(LinuxSerialPort& port, ConsoleServer* server, Over over, End e
     if (line) fds.push_back({port.InputFd(), 0, 0});
     const bool wake = line && port.WakeFd() >= 0;
     if (wake) fds.push_back({port.WakeFd(), POLLIN, 0});
-    if (server) server->AddPollFds(fds);
+    if (mirror) mirror->AddPollFds(fds);
     poll(fds.data(), static_cast<nfds_t>(fds.size()), port.NeedsCarrierLook() ? 100 : -1);
     // Only a hang-up or a modem-line change is asked of the line here:
     // what the caller types waits for the door.
@@ -62,16 +61,16 @@ void WaitForShell(LinuxSerialPort& port, ConsoleServer* server, Over over, End e
     port.Unpolled();
     DrainSignalFd();
     std::vector<PcKey> keys;  // none come while the shell has the terminal
-    if (server) server->Service(keys);
+    if (mirror) mirror->Service(keys);
   }
 }
 
 // The shell runs in the attached console's terminal, started and ended by
 // that side; the door waits for it as for a shell of its own.
-void RunAtAttachedConsole(ConsoleServer& server, LinuxSerialPort& port) {
-  if (!server.StartShell()) return;
+void RunAtAttachedConsole(ConsoleMirror& mirror, LinuxSerialPort& port) {
+  if (!mirror.StartShell()) return;
   WaitForShell(
-      port, &server, [&] { return server.ShellOver(); }, [&] { server.EndShell(); });
+      port, &mirror, [&] { return mirror.ShellOver(); }, [&] { mirror.EndShell(); });
 }
 
 }  // namespace
@@ -103,14 +102,14 @@ pid_t StartShellInForeground() {
 
 void LinuxShell::Run() {
   if (!console_.Attached()) {
-    if (ConsoleServer* server = console_.Server()) RunAtAttachedConsole(*server, port_);
+    if (ConsoleMirror* mirror = console_.Mirror()) RunAtAttachedConsole(*mirror, port_);
     return;
   }
   console_.Suspend();
   const pid_t pid = StartShellInForeground();
   if (pid > 0) {
     WaitForShell(
-        port_, console_.Server(), [&] { return Reaped(pid); }, [&] { EndShell(pid); });
+        port_, console_.Mirror(), [&] { return Reaped(pid); }, [&] { EndShell(pid); });
   }
   GiveTerminalTo(getpgrp());
   console_.Resume();

@@ -13,20 +13,11 @@
 #include <utility>
 #include <vector>
 
+#include "platform/owned_fd.h"
+
 namespace {
 
 constexpr mode_t kPermissionBits = 0777;
-
-// Closes a descriptor when it goes out of scope.
-struct Fd {
-  int fd = -1;
-  explicit Fd(int f) : fd(f) {}
-  ~Fd() {
-    if (fd >= 0) close(fd);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-};
 
 std::string DirOf(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -158,7 +149,7 @@ int FinishBeside(Replacement& r, std::string_view bytes) {
 int ReadRegularFile(const std::string& path, size_t limit, std::string& out, bool followLinks) {
   const int fd = OpenRegularFile(path, O_RDONLY, false, followLinks);
   if (fd < 0) return -fd;
-  const Fd f(fd);
+  const OwnedFd f(fd);
   return ReadBounded(f.fd, limit, out);
 }
 

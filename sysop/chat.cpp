@@ -2,16 +2,16 @@
 
 #include <string>
 
-#include "frame/convert.h"
 #include "frame/display.h"
-#include "frame/door_state.h"
 #include "frame/input.h"
 #include "runtime/clock.h"
 #include "runtime/clock_step.h"
 #include "runtime/console.h"
 #include "runtime/events.h"
 #include "runtime/keyboard.h"
-#include "sysop/status.h"
+#include "state/convert.h"
+#include "state/door_state.h"
+#include "status/status.h"
 #include "term/pc_colors.h"
 
 namespace {}  // namespace

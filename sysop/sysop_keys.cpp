@@ -3,14 +3,14 @@
 #include <string>
 
 #include "frame/display.h"
-#include "frame/door_state.h"
 #include "frame/exit_door.h"
 #include "frame/input.h"
 #include "runtime/clock.h"
 #include "runtime/console.h"
 #include "runtime/keyboard.h"
+#include "state/door_state.h"
+#include "status/status.h"
 #include "sysop/chat.h"
-#include "sysop/status.h"
 #include "term/pc_colors.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "frame/display.h"
-#include "frame/door_init.h"
-#include "frame/door_state.h"
 #include "frame/input.h"
 #include "runtime/port.h"
+#include "startup/door_init.h"
+#include "state/door_state.h"
 #include "tests/support/door_harness.h"
 #include "tests/support/game_support.h"
 #include "tests/support/scoped_env.h"

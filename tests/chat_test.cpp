@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "frame/door_state.h"
 #include "frame/input.h"
+#include "state/door_state.h"
 #include "tests/support/door_harness.h"
 #include "tests/support/sysop_support.h"
 #include "tests/support/text.h"

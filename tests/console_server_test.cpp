@@ -1,6 +1,6 @@
 // The door's side of the console socket against a real socket in a
 // scratch directory, with the test playing the attaching terminal.
-#include "platform/console_server.h"
+#include "console/console_server.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/console_socket.h"
-#include "platform/console_wire.h"
+#include "console/console_socket.h"
+#include "console/console_wire.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/console_wire.h"
+#include "console/console_wire.h"
 
 #include <gtest/gtest.h>
 

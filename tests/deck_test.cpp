@@ -4,9 +4,9 @@
 #include <array>
 #include <set>
 
-#include "frame/door_init.h"
-#include "frame/door_state.h"
 #include "game/game_state.h"
+#include "startup/door_init.h"
+#include "state/door_state.h"
 #include "tests/support/door_harness.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "bulletin/show_file.h"
-#include "frame/door_init.h"
-#include "frame/door_state.h"
+#include "startup/door_init.h"
+#include "state/door_state.h"
 #include "tests/support/door_harness.h"
 #include "tests/support/game_support.h"
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "frame/door_state.h"
 #include "runtime/port.h"
+#include "state/door_state.h"
 #include "tests/support/door_harness.h"
 
 namespace {

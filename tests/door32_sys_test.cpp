@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "dropfile/put_sys.h"
-#include "frame/door_init.h"
-#include "frame/door_state.h"
 #include "platform/command_line.h"
+#include "startup/door_init.h"
+#include "state/door_state.h"
 #include "tests/support/door_harness.h"
 #include "tests/support/scoped_env.h"
 

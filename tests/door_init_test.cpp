@@ -1,10 +1,10 @@
-#include "frame/door_init.h"
+#include "startup/door_init.h"
 
 #include <gtest/gtest.h>
 
-#include "frame/convert.h"
-#include "frame/door_state.h"
 #include "platform/command_line.h"
+#include "state/convert.h"
+#include "state/door_state.h"
 #include "tests/support/door_harness.h"
 
 TEST(DoorInit, ConfigurationLinesAreTrimmedAndThePathUpperCased) {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "frame/door_state.h"
 #include "platform/command_line.h"
+#include "state/door_state.h"
 #include "tests/support/door_harness.h"
 
 namespace {

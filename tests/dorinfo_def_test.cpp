@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "frame/convert.h"
-#include "frame/door_state.h"
+#include "state/convert.h"
+#include "state/door_state.h"
 #include "tests/support/door_harness.h"
 #include "tests/support/drop_files.h"
 

@@ -3,9 +3,9 @@
 #include <functional>
 #include <string>
 
-#include "frame/door_init.h"
-#include "frame/door_state.h"
 #include "platform/command_line.h"
+#include "startup/door_init.h"
+#include "state/door_state.h"
 #include "tests/support/door_harness.h"
 #include "tests/support/drop_files.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/console_socket.h"
+#include "console/console_socket.h"
 #include "tests/support/door_harness.h"
 #include "tests/support/game_support.h"
 #include "tests/support/pty_console.h"

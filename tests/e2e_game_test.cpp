@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/convert.h"
+#include "state/convert.h"
 #include "tests/support/game_support.h"
 #include "tests/support/pty_door.h"
 #include "tests/support/scratch_dir.h"

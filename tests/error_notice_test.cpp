@@ -1,6 +1,6 @@
 // The sysop's line about a failure: the operation, what the file is to the
 // door, the file in full and the reason, from whatever raised the error.
-#include "frame/error_notice.h"
+#include "state/error_notice.h"
 
 #include <gtest/gtest.h>
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "frame/door_state.h"
 #include "game/zelkvon.h"
 #include "platform/exit_status.h"
+#include "state/door_state.h"
 #include "tests/support/door_harness.h"
 #include "tests/support/fault_support.h"
 #include "tests/support/text.h"

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "frame/door_init.h"
-#include "frame/door_state.h"
 #include "frame/error_report.h"
 #include "platform/errors.h"
+#include "startup/door_init.h"
+#include "state/door_state.h"
 #include "tests/support/door_harness.h"
 
 namespace {

@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -75,6 +76,45 @@ TEST(Files, NamesMatchIgnoringCase) {
   EXPECT_EQ(ResolvePath(h.Path("") + "NODE1/NEW.TXT"), h.Path("Node1/NEW.TXT"));
   EXPECT_FALSE(FileExists(""));
   EXPECT_FALSE(FileExists(h.Path("Node1")));
+}
+
+TEST(Files, StatusTellsKindOwnerAndTimeAsTheSystemDoes) {
+  DoorHarness h;
+  h.WriteFile("plain.txt", "x");
+  std::filesystem::create_directories(h.Path("dir"));
+  std::filesystem::create_symlink(h.Path("dir"), h.Path("link"));
+  std::filesystem::create_symlink(h.Path("gone"), h.Path("dangling"));
+  const timespec times[2] = {{0, UTIME_OMIT}, {1234567890, 123456789}};
+  ASSERT_EQ(utimensat(AT_FDCWD, h.Path("plain.txt").c_str(), times, 0), 0);
+  struct Case {
+    const char* name;
+    std::string path;
+    bool followLink;
+    FileKind kind;
+    int error;
+  };
+  const Case cases[] = {
+      {"regular file", h.Path("plain.txt"), true, FileKind::kRegular, 0},
+      {"directory", h.Path("dir"), true, FileKind::kDirectory, 0},
+      {"link followed", h.Path("link"), true, FileKind::kDirectory, 0},
+      {"link itself", h.Path("link"), false, FileKind::kLink, 0},
+      {"dangling link followed", h.Path("dangling"), true, FileKind::kMissing, ENOENT},
+      {"dangling link itself", h.Path("dangling"), false, FileKind::kLink, 0},
+      {"missing", h.Path("nothing"), true, FileKind::kMissing, ENOENT},
+      {"no name matching", h.Path("PLAIN.TXT"), true, FileKind::kMissing, ENOENT},
+      {"through a file", h.Path("plain.txt/x"), true, FileKind::kMissing, ENOTDIR},
+      {"character device", "/dev/null", true, FileKind::kCharDevice, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FileStatus status = FileStatusOf(c.path, c.followLink);
+    EXPECT_EQ(status.kind, c.kind);
+    EXPECT_EQ(status.error, c.error);
+  }
+  const FileStatus plain = FileStatusOf(h.Path("plain.txt"), false);
+  EXPECT_EQ(plain.owner, geteuid());
+  EXPECT_EQ(plain.modified.tv_sec, 1234567890);
+  EXPECT_EQ(plain.modified.tv_nsec, 123456789);
 }
 
 TEST(Files, RewriteKeepsTheExistingNameAndItsPermissions) {

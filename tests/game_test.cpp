@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "frame/convert.h"
-#include "frame/door_state.h"
 #include "game/game_state.h"
+#include "state/convert.h"
+#include "state/door_state.h"
 #include "tests/support/door_harness.h"
 #include "tests/support/game_support.h"
 #include "tests/support/text.h"

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "frame/door_init.h"
-#include "frame/door_state.h"
 #include "runtime/clock.h"
 #include "runtime/host.h"
 #include "runtime/port.h"
+#include "startup/door_init.h"
+#include "state/door_state.h"
 #include "tests/support/door_harness.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include "dropfile/door_sys.h"
 #include "dropfile/dorinfo_def.h"
 #include "dropfile/pcboard_sys.h"
-#include "frame/convert.h"
-#include "frame/door_state.h"
 #include "frame/exit_door.h"
+#include "state/convert.h"
+#include "state/door_state.h"
 #include "tests/support/door_harness.h"
 #include "tests/support/drop_files.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "frame/convert.h"
+#include "state/convert.h"
 
 // The door's own rounding against the maths library's, halves and signs
 // included, up to where every double is whole and past it.

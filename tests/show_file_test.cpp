@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "frame/door_init.h"
-#include "frame/door_state.h"
 #include "platform/files.h"
+#include "startup/door_init.h"
+#include "state/door_state.h"
 #include "term/ansi.h"
 #include "tests/support/door_harness.h"
 #include "tests/support/text.h"

@@ -1,14 +1,14 @@
 // The sysop's status and help rows, cell by cell.
-#include "sysop/status.h"
+#include "status/status.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "frame/door_state.h"
 #include "frame/input.h"
 #include "runtime/console.h"
+#include "state/door_state.h"
 #include "tests/support/door_harness.h"
 #include "tests/support/sysop_support.h"
 

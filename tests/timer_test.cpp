@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "frame/door_init.h"
-#include "frame/door_state.h"
 #include "frame/input.h"
-#include "frame/time_left.h"
+#include "startup/door_init.h"
+#include "state/door_state.h"
+#include "state/time_left.h"
 #include "tests/support/door_harness.h"
 
 namespace {

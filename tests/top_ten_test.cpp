@@ -15,12 +15,12 @@
 #include <utility>
 #include <vector>
 
-#include "frame/door_init.h"
-#include "frame/door_state.h"
 #include "frame/error_report.h"
 #include "platform/errors.h"
 #include "platform/linux_services.h"
 #include "runtime/host.h"
+#include "startup/door_init.h"
+#include "state/door_state.h"
 #include "term/ansi.h"
 #include "tests/support/door_harness.h"
 #include "tests/support/text.h"

@@ -1,6 +1,6 @@
 // A CALLINFO.BBS of any bytes read at start-up.
 #include "dropfile/callinfo_bbs.h"
-#include "frame/door_state.h"
+#include "state/door_state.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/fuzz_target.h"
 #include "tests/support/door_harness.h"

@@ -2,7 +2,7 @@
 // is split into messages, screens are applied and drawn at some terminal
 // size, keys and listings decoded. Nothing may crash, and the bytes drawn
 // for the terminal hold no control byte but ESC starting a sequence and BEL.
-#include "platform/console_wire.h"
+#include "console/console_wire.h"
 #include "term/console_view.h"
 #include "tests/fuzz/fuzz_target.h"
 

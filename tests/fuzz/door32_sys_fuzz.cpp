@@ -1,7 +1,7 @@
 // A DOOR32.SYS of any bytes read at start-up and, when it reads, written
 // back and read again: the same caller, the new minutes.
 #include "dropfile/door32_sys.h"
-#include "frame/door_state.h"
+#include "state/door_state.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/fuzz_target.h"
 #include "tests/support/door_harness.h"

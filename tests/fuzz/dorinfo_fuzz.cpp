@@ -1,6 +1,6 @@
 // A DORINFO1.DEF of any bytes read at start-up.
 #include "dropfile/dorinfo_def.h"
-#include "frame/door_state.h"
+#include "state/door_state.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/fuzz_target.h"
 #include "tests/support/door_harness.h"

@@ -1,7 +1,7 @@
 // GetInput fed an arbitrary stream from the caller and from the keyboard.
-#include "frame/door_init.h"
-#include "frame/door_state.h"
 #include "frame/input.h"
+#include "startup/door_init.h"
+#include "state/door_state.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/fuzz_target.h"
 #include "tests/support/door_harness.h"

@@ -1,7 +1,7 @@
 // PCBOARD.SYS, PCBOARD.DAT and the user file, all of any bytes. The user
 // file's path on line 29 is kept pointing into the scratch directory.
 #include "dropfile/pcboard_sys.h"
-#include "frame/door_state.h"
+#include "state/door_state.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/fuzz_target.h"
 #include "tests/support/door_harness.h"

@@ -1,8 +1,8 @@
 // A display file of any bytes shown to a remote ANSI caller, who answers
 // the page pauses with whatever follows the file in the input.
 #include "bulletin/show_file.h"
-#include "frame/door_init.h"
-#include "frame/door_state.h"
+#include "startup/door_init.h"
+#include "state/door_state.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/fuzz_target.h"
 #include "tests/support/door_harness.h"

@@ -1,9 +1,9 @@
 // A score list of any bytes merged with a caller's score. The bulletin
 // name on line 1 is kept inside the scratch directory.
 #include "bulletin/top_ten.h"
-#include "frame/door_state.h"
 #include "frame/error_report.h"
 #include "platform/errors.h"
+#include "state/door_state.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/fuzz_target.h"
 #include "tests/support/door_harness.h"

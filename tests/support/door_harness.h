@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "frame/door_state.h"
+#include "state/door_state.h"
 #include "term/screen.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/test_doubles.h"

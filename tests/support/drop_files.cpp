@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "frame/door_state.h"
+#include "state/door_state.h"
 #include "tests/support/door_harness.h"
 
 namespace dropfiles {

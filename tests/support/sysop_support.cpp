@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "frame/door_init.h"
-#include "frame/door_state.h"
+#include "startup/door_init.h"
+#include "state/door_state.h"
 
 bool StartDoor(DoorHarness& h, const std::vector<std::string>& lines) {
   h.PrepareDoorSys(lines);

@@ -1,13 +1,13 @@
-#include "sysop/status.h"
+#include "status/status.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "frame/convert.h"
-#include "frame/door_state.h"
-#include "frame/time_left.h"
 #include "runtime/console.h"
+#include "state/convert.h"
+#include "state/door_state.h"
+#include "state/time_left.h"
 #include "term/pc_colors.h"
 
 namespace {

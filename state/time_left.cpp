@@ -1,12 +1,12 @@
-#include "frame/time_left.h"
+#include "state/time_left.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <string>
 
-#include "frame/door_state.h"
 #include "runtime/clock.h"
 #include "runtime/clock_step.h"
+#include "state/door_state.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/console_server.h"
+#include "console/console_server.h"
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <climits>
 
-#include "platform/console_socket.h"
+#include "console/console_socket.h"
 
 namespace {
 

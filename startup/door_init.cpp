@@ -1,4 +1,4 @@
-#include "frame/door_init.h"
+#include "startup/door_init.h"
 
 #include <string>
 #include <vector>
@@ -8,14 +8,9 @@
 #include "dropfile/door_sys.h"
 #include "dropfile/dorinfo_def.h"
 #include "dropfile/pcboard_sys.h"
-#include "frame/convert.h"
 #include "frame/display.h"
-#include "frame/door_files.h"
-#include "frame/door_state.h"
-#include "frame/error_notice.h"
 #include "frame/error_report.h"
 #include "frame/input.h"
-#include "frame/time_left.h"
 #include "frame/timer.h"
 #include "platform/command_line.h"
 #include "platform/error_detail.h"
@@ -29,6 +24,11 @@
 #include "runtime/keyboard.h"
 #include "runtime/port.h"
 #include "runtime/waits.h"
+#include "state/convert.h"
+#include "state/door_files.h"
+#include "state/door_state.h"
+#include "state/error_notice.h"
+#include "state/time_left.h"
 #include "sysop/chat.h"
 #include "sysop/sysop_keys.h"
 #include "term/keys.h"

@@ -1,4 +1,4 @@
-#include "platform/console_client.h"
+#include "commands/console_client.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -17,9 +17,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/console_socket.h"
-#include "platform/console_wire.h"
+#include "console/console_socket.h"
+#include "console/console_wire.h"
 #include "platform/linux_services.h"
+#include "platform/owned_fd.h"
 #include "platform/signals.h"
 #include "term/console_view.h"
 #include "term/cp437.h"
@@ -188,14 +189,14 @@ int AttachConsole(const std::string& config) {
     }
     return 1;
   }
-  const int sock = found.fd;
+  const OwnedFd connection(found.fd);
+  const int sock = connection.fd;
   const char* tty = ttyname(0);
   Send(sock, wire::Type::kAttach, tty ? tty : "a terminal without a name");
   wire::Reader reader;
   wire::Message m;
   if (!Receive(sock, reader, m, kAnswerMs)) {
     std::fprintf(stderr, "The door for %s did not answer.\n", absolute.c_str());
-    close(sock);
     return 1;
   }
   if (m.type != wire::Type::kWelcome) {
@@ -204,7 +205,6 @@ int AttachConsole(const std::string& config) {
     } else {
       std::fprintf(stderr, "%s\n", Shown(m.payload).c_str());
     }
-    close(sock);
     return 1;
   }
 
@@ -293,7 +293,6 @@ int AttachConsole(const std::string& config) {
     }
   }
   terminal.Leave();
-  close(sock);
   if (!farewell.empty()) std::fprintf(stderr, "%s\n", farewell.c_str());
   return status;
 }

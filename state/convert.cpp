@@ -1,4 +1,4 @@
-#include "frame/convert.h"
+#include "state/convert.h"
 
 #include <cctype>
 #include <cmath>

@@ -1,7 +1,8 @@
 // The door's side of the console socket: it publishes the socket, lets one
 // console attach at a time (only the door's own user and root), sends that
-// console the local screen and takes its keys. Nothing here blocks: the
-// door's wait polls the descriptors it names.
+// console the local screen and takes its keys, as the mirror the Linux
+// console serves. Nothing here blocks: the door's wait polls the
+// descriptors it names.
 #pragma once
 
 #include <poll.h>
@@ -11,15 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/console_wire.h"
+#include "console/console_wire.h"
+#include "platform/console_mirror.h"
 #include "term/keys.h"
 #include "term/screen.h"
 
-class ConsoleServer {
+class ConsoleServer : public ConsoleMirror {
  public:
   // Sockets go into `directory`; `owner` is the user besides root who may attach.
   explicit ConsoleServer(std::string directory, uid_t owner);
-  ~ConsoleServer();
+  ~ConsoleServer() override;
   ConsoleServer(const ConsoleServer&) = delete;
   ConsoleServer& operator=(const ConsoleServer&) = delete;
 
@@ -33,31 +35,31 @@ class ConsoleServer {
 
   // Who holds the console when no socket console does (the door's own
   // terminal); empty when nobody does.
-  void SetHolder(std::string holder) { holder_ = std::move(holder); }
+  void SetHolder(std::string holder) override { holder_ = std::move(holder); }
   // What a listing shows of this door.
-  void SetInfo(int node, const std::string& caller, int timeLeft);
+  void SetInfo(int node, const std::string& caller, int timeLeft) override;
 
   // The descriptors the door's wait must watch.
-  void AddPollFds(std::vector<pollfd>& fds) const;
+  void AddPollFds(std::vector<pollfd>& fds) const override;
   // After the wait: whether any of them had something (so the next
   // ServiceIfDue has work to do).
-  void NoteReady(const std::vector<pollfd>& fds);
+  void NoteReady(const std::vector<pollfd>& fds) override;
   // Accepts and answers connections and takes the attached console's keys.
-  void Service(std::vector<PcKey>& keys);
+  void Service(std::vector<PcKey>& keys) override;
   // Service, when the last wait saw the socket ready (or none has waited
   // yet): the keyboard is read far more often than anything arrives here.
-  void ServiceIfDue(std::vector<PcKey>& keys);
+  void ServiceIfDue(std::vector<PcKey>& keys) override;
   // Sends the screen to the attached console (as much as it takes now;
   // the rest follows as it reads).
-  void Refresh(const Screen& screen);
+  void Refresh(const Screen& screen) override;
   bool Attached() const { return attached_.fd >= 0; }
 
   // The shell runs in the attached console's terminal: StartShell asks for
   // it (false with nothing attached); ShellOver is true once it ended or
   // the console went away; EndShell asks the console to end it now.
-  bool StartShell();
-  bool ShellOver() const { return !shell_; }
-  void EndShell();
+  bool StartShell() override;
+  bool ShellOver() const override { return !shell_; }
+  void EndShell() override;
 
  private:
   struct Connection {

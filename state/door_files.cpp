@@ -1,7 +1,7 @@
-#include "frame/door_files.h"
+#include "state/door_files.h"
 
-#include "frame/convert.h"
-#include "frame/door_state.h"
+#include "state/convert.h"
+#include "state/door_state.h"
 
 std::string ScoreListName() { return Trim(door.programStem) + ".BUL"; }
 

@@ -1,4 +1,4 @@
-#include "platform/console_socket.h"
+#include "console/console_socket.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,12 +1,12 @@
-#include "frame/error_notice.h"
+#include "state/error_notice.h"
 
-#include "frame/convert.h"
-#include "frame/door_files.h"
-#include "frame/door_state.h"
 #include "platform/command_line.h"
 #include "platform/error_detail.h"
 #include "platform/errors.h"
 #include "runtime/console.h"
+#include "state/convert.h"
+#include "state/door_files.h"
+#include "state/door_state.h"
 
 namespace {
 

@@ -1,3 +1,0 @@
-#include "frame/door_state.h"
-
-DoorState door;
