@@ -35,14 +35,6 @@ constexpr int kSamples = 100;
 constexpr double kIdleSeconds = 30;
 constexpr const char* kSecret = "bench-secret";
 
-void CopyDisplayFiles(const ScratchDir& dir) {
-  mkdir(dir.Path("door").c_str(), 0755);
-  for (const char* name : {"ZELKVON.ANS", "ZELKVON.ASC", "INST.ANS", "INST.ASC"}) {
-    dir.WriteFile("door/"s + name,
-                  ReadText(std::string(ZELKVON_SOURCE_DIR) + "/demo/door/" + name));
-  }
-}
-
 // Until the first byte after the byte that answers the handshake.
 bool FirstByte(int fd, bool skipAnswer) {
   char buffer[256];
@@ -109,6 +101,8 @@ std::vector<double> Direct(const ScratchDir& dir, int count) {
     close(pair[1]);
     if (FirstByte(pair[0], false)) seconds.push_back(Now() - start);
     close(pair[0]);
+    // Only its start counts: it is not left to notice the hang-up.
+    kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
   }
   return seconds;
@@ -136,9 +130,14 @@ double PssKb(const std::vector<pid_t>& pids) {
   return total;
 }
 
+bool Fail(const std::string& why) {
+  std::printf("PROBLEM: %s\n", why.c_str());
+  return false;
+}
+
 bool OneRun(Run& run) {
   ScratchDir dir;
-  CopyDisplayFiles(dir);
+  LayOutDoor(dir);
   dir.WriteFile("server.ini", "[server]\ndoor = " + dir.Path("door") +
                                   "\nnodes = 1-1200\nrlogin = 127.0.0.1:0\nper_address = 2000\n"
                                   "[board ABC]\nsecret = " +
@@ -146,7 +145,7 @@ bool OneRun(Run& run) {
   chmod(dir.Path("server.ini").c_str(), 0600);
   ServerRun server(dir.Path("server.ini"));
   const int port = server.Port("rlogin");
-  if (port <= 0) return false;
+  if (port <= 0) return Fail("no server: " + server.Log());
 
   const std::vector<double> base = Direct(dir, kSamples);
   run.baseP50 = Percentile(base, 50);
@@ -170,18 +169,27 @@ bool OneRun(Run& run) {
         batch.push_back(call);
       }
       swarm.Start(batch);
-      if (!swarm.RunUntil(batch, CallerSwarm::AllAnswered, 60)) return false;
+      if (!swarm.RunUntil(batch, CallerSwarm::AllAnswered, 60)) {
+        int waiting = 0;
+        for (const ScriptedCall& call : batch) waiting += call.step == ScriptedCall::Step::kAck;
+        return Fail(
+            std::to_string(waiting) + " handshakes of " + std::to_string(batch.size()) +
+            " unanswered; the server said: " +
+            server.Log().substr(server.Log().size() > 1500 ? server.Log().size() - 1500 : 0));
+      }
       idle.push_back(std::move(batch));
     }
     for (auto& batch : idle) {
-      if (!swarm.RunUntil(batch, CallerSwarm::AllHeldOrOver, 120)) return false;
+      if (!swarm.RunUntil(batch, CallerSwarm::AllHeldOrOver, 120))
+        return Fail("a call not at the menu");
       for (const ScriptedCall& call : batch) {
-        if (call.step != ScriptedCall::Step::kHeld) return false;
+        if (call.step != ScriptedCall::Step::kHeld) return Fail("a call refused: " + call.refusal);
       }
     }
+    std::printf("  %d calls running\n", running[step]);
     server.WaitForLog(" accept ", running[step] + step * kSamples, 30);
     const std::vector<double> s = ThroughServer(port, kSamples);
-    if (s.size() != static_cast<size_t>(kSamples)) return false;
+    if (s.size() != static_cast<size_t>(kSamples)) return Fail("a sample without its first byte");
     run.p50[step] = Percentile(s, 50);
     run.p99[step] = Percentile(s, 99);
     // The samples' doors end at their hang-up; wait for them to go.

@@ -114,13 +114,7 @@ std::map<std::string, Accepted> AcceptedCalls(const std::string& log) {
 
 TEST(EndToEndServerLoad, TwoServersBehindHaproxyOneKilledMidRun) {
   ScratchDir dir;
-  mkdir(dir.Path("door").c_str(), 0755);
-  for (const char* name : {"ZELKVON.ANS", "ZELKVON.ASC", "INST.ANS", "INST.ASC"}) {
-    std::ifstream in(std::string(ZELKVON_SOURCE_DIR) + "/demo/door/" + name, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    dir.WriteFile("door/"s + name, text.str());
-  }
+  LayOutDoor(dir);
   dir.WriteFile("server.ini", "[server]\ndoor = " + dir.Path("door") +
                                   "\nnodes = 1-400\nrlogin = 127.0.0.1:0\nproxy_from = 127.0.0.1\n"
                                   "per_address = 2\n[board ABC]\nsecret = " +

@@ -34,15 +34,7 @@ const std::string kSecret = "s3cret-abc";
 // A door directory with the display files and a server's settings beside it.
 class ServerTest : public ::testing::Test {
  protected:
-  ServerTest() {
-    mkdir(dir_.Path("door").c_str(), 0755);
-    for (const char* name : {"ZELKVON.ANS", "ZELKVON.ASC", "INST.ANS", "INST.ASC"}) {
-      std::ifstream in(std::string(ZELKVON_SOURCE_DIR) + "/demo/door/" + name, std::ios::binary);
-      std::ostringstream text;
-      text << in.rdbuf();
-      dir_.WriteFile("door/"s + name, text.str());
-    }
-  }
+  ServerTest() { LayOutDoor(dir_); }
 
   std::string Door() const { return dir_.Path("door"); }
 

@@ -6,11 +6,15 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 #include "tests/support/pty_door.h"
 
@@ -40,6 +44,8 @@ ServerRun::ServerRun(const std::string& settings, const std::vector<std::string>
   }
   close(pipeFds[1]);
   err_ = pipeFds[0];
+  if (pipe2(stop_, O_CLOEXEC) != 0) return;
+  reader_ = std::thread([this] { Drain(); });
 }
 
 ServerRun::~ServerRun() {
@@ -47,40 +53,60 @@ ServerRun::~ServerRun() {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
-  if (err_ >= 0) close(err_);
+  // Its doors may hold the pipe still (a killed server's orphans), so the
+  // reader is told to stop rather than waited on for the pipe's end.
+  if (reader_.joinable()) {
+    const char byte = 0;
+    [[maybe_unused]] const ssize_t n = write(stop_[1], &byte, 1);
+    reader_.join();
+  }
+  for (const int fd : {err_, stop_[0], stop_[1]}) {
+    if (fd >= 0) close(fd);
+  }
 }
 
-bool ServerRun::ReadSome(double seconds) {
-  if (err_ < 0) return false;
-  pollfd ready{err_, POLLIN, 0};
-  if (poll(&ready, 1, static_cast<int>(seconds * 1000)) <= 0) return false;
+void ServerRun::Drain() {
+  const int fd = err_;
   char buffer[4096];
-  const ssize_t n = read(err_, buffer, sizeof buffer);
-  if (n <= 0) {
-    close(err_);
-    err_ = -1;
-    return false;
+  for (;;) {
+    pollfd ready[2] = {{fd, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+    if (poll(ready, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (ready[1].revents) return;
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (n <= 0) {
+      closed_ = true;
+      grew_.notify_all();
+      return;
+    }
+    log_.append(buffer, static_cast<size_t>(n));
+    grew_.notify_all();
   }
-  log_.append(buffer, static_cast<size_t>(n));
-  return true;
+}
+
+std::string ServerRun::Log() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return log_;
 }
 
 bool ServerRun::WaitForLog(const std::string& text, int count, double seconds) {
-  const double end = SteadySeconds() + seconds;
-  while (Count(log_, text) < count) {
-    const double left = end - SteadySeconds();
-    if (left <= 0 || (!ReadSome(left) && err_ < 0)) return Count(log_, text) >= count;
-  }
-  return true;
+  std::unique_lock<std::mutex> lock(mutex_);
+  return grew_.wait_for(lock, std::chrono::duration<double>(seconds), [&] {
+    return closed_ || Count(log_, text) >= count;
+  }) && Count(log_, text) >= count;
 }
 
 int ServerRun::Port(const std::string& kind) {
   const std::string lead = "listening for " + kind + " on ";
   if (!WaitForLog("start: ", 1, 30)) return 0;
-  const size_t at = log_.find(lead);
+  const std::string log = Log();
+  const size_t at = log.find(lead);
   if (at == std::string::npos) return 0;
-  const size_t end = log_.find('\n', at);
-  const std::string where = log_.substr(at + lead.size(), end - at - lead.size());
+  const size_t end = log.find('\n', at);
+  const std::string where = log.substr(at + lead.size(), end - at - lead.size());
   return std::atoi(where.substr(where.rfind(':') + 1).c_str());
 }
 
@@ -104,9 +130,18 @@ int ServerRun::WaitExit(double seconds) {
     poll(&ready, 1, static_cast<int>(left * 1000) + 1);
   }
   if (pidfd >= 0) close(pidfd);
-  while (ReadSome(0.05)) {
-  }
   return status_;
+}
+
+std::string LayOutDoor(const ScratchDir& dir) {
+  mkdir(dir.Path("door").c_str(), 0755);
+  for (const std::string name : {"ZELKVON.ANS", "ZELKVON.ASC", "INST.ANS", "INST.ASC"}) {
+    std::ifstream in(std::string(ZELKVON_SOURCE_DIR) + "/demo/door/" + name, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    dir.WriteFile("door/" + name, text.str());
+  }
+  return dir.Path("door");
 }
 
 std::vector<std::string> LogLines(const std::string& log, const std::string& text) {
@@ -201,29 +236,28 @@ void CallerSwarm::Release(std::vector<ScriptedCall>& calls) {
   for (ScriptedCall& call : calls) call.hold = false;
 }
 
+namespace {
+
+bool Every(const std::vector<ScriptedCall>& calls, bool (*ok)(ScriptedCall::Step)) {
+  return std::all_of(calls.begin(), calls.end(), [&](const ScriptedCall& c) { return ok(c.step); });
+}
+
+}  // namespace
+
 bool CallerSwarm::AllHeldOrOver(const std::vector<ScriptedCall>& calls) {
-  for (const ScriptedCall& call : calls) {
-    if (call.step != ScriptedCall::Step::kHeld && call.step != ScriptedCall::Step::kDone) {
-      return false;
-    }
-  }
-  return true;
+  return Every(calls, [](ScriptedCall::Step s) {
+    return s == ScriptedCall::Step::kHeld || s == ScriptedCall::Step::kDone;
+  });
 }
 
 bool CallerSwarm::AllAnswered(const std::vector<ScriptedCall>& calls) {
-  for (const ScriptedCall& call : calls) {
-    if (call.step == ScriptedCall::Step::kIdle || call.step == ScriptedCall::Step::kAck) {
-      return false;
-    }
-  }
-  return true;
+  return Every(calls, [](ScriptedCall::Step s) {
+    return s != ScriptedCall::Step::kIdle && s != ScriptedCall::Step::kAck;
+  });
 }
 
 bool CallerSwarm::AllOver(const std::vector<ScriptedCall>& calls) {
-  for (const ScriptedCall& call : calls) {
-    if (call.step != ScriptedCall::Step::kDone) return false;
-  }
-  return true;
+  return Every(calls, [](ScriptedCall::Step s) { return s == ScriptedCall::Step::kDone; });
 }
 
 // One call's next move on what it has received so far.

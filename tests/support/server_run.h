@@ -5,8 +5,13 @@
 
 #include <sys/types.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "tests/support/scratch_dir.h"
 
 class ServerRun {
  public:
@@ -21,8 +26,9 @@ class ServerRun {
   // The port a listener took ("rlogin", "telnet"); 0 when it has none
   // (waits for the start-up lines).
   int Port(const std::string& kind);
-  // Its standard error so far.
-  const std::string& Log() const { return log_; }
+  // Its standard error so far, read as it comes (a server whose standard
+  // error nobody reads would stop at its next line).
+  std::string Log() const;
   // Reads standard error until `text` has appeared `count` times in all;
   // false when `seconds` ran out or the server closed it first.
   bool WaitForLog(const std::string& text, int count = 1, double seconds = 30);
@@ -31,13 +37,20 @@ class ServerRun {
   int WaitExit(double seconds);
 
  private:
-  bool ReadSome(double seconds);
+  void Drain();
   pid_t pid_ = -1;
   int err_ = -1;
   int status_ = -1;
+  mutable std::mutex mutex_;
+  std::condition_variable grew_;
   std::string log_;
+  bool closed_ = false;     // the pipe's end: nobody holds it open now
+  int stop_[2] = {-1, -1};  // a byte here ends the reader
+  std::thread reader_;
 };
 
+// A door directory "door" in `dir` with the bundled display files.
+std::string LayOutDoor(const ScratchDir& dir);
 // Lines of `log` that hold `text`.
 std::vector<std::string> LogLines(const std::string& log, const std::string& text);
 // How many times `text` occurs in `bytes`.
