@@ -513,6 +513,12 @@ int Server::Run(const std::string& settingsPath) {
   if (s_.rlogin && !Listen(*s_.rlogin, Kind::kRlogin)) return 1;
   if (s_.telnet && !Listen(*s_.telnet, Kind::kTelnet)) return 1;
   if (!DropPrivileges()) return 2;
+  // Checked as the user the doors run as: every call makes its node's files there.
+  if (access(s_.door.c_str(), W_OK | X_OK) != 0) {
+    std::fprintf(stderr, "zelkvon: %s: door: %s: %s\n", s_.path.c_str(), s_.door.c_str(),
+                 std::strerror(errno));
+    return 2;
+  }
   Log("start: nodes " + std::to_string(s_.firstNode) + "-" + std::to_string(s_.lastNode) + ", " +
       std::to_string(s_.boards.size()) + " boards, door directory " + s_.door);
 

@@ -402,3 +402,55 @@ TEST_F(ServerTest, SettingsErrorsExitTwoAndNameFileLineAndKey) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ServerTest, OnlyAProxyFromAddressNamesTheCallerWithAProxyHeader) {
+  const std::string boards = "[board ABC]\nsecret = " + kSecret + "\nfrom = 192.0.2.0/24\n";
+  ServerRun proxied(Settings("nodes = 1-4\nproxy_from = 127.0.0.1\n", boards));
+  const int port = proxied.Port("rlogin");
+  std::vector<ScriptedCall> calls = Calls(3, port, kSecret, true);
+  calls[0].proxy = "v1";
+  calls[0].source = "192.0.2.7";
+  calls[1].proxy = "v2";
+  calls[1].source = "192.0.2.8";
+  // From a balancer's address a call must start with a header.
+  calls[2].source = "";
+  CallerSwarm swarm;
+  swarm.Start(calls);
+  ASSERT_TRUE(swarm.RunUntil(calls, CallerSwarm::AllHeldOrOver, 30)) << proxied.Log();
+  EXPECT_EQ(calls[0].step, ScriptedCall::Step::kHeld);
+  EXPECT_EQ(calls[1].step, ScriptedCall::Step::kHeld);
+  EXPECT_EQ(calls[2].step, ScriptedCall::Step::kDone);
+  ASSERT_TRUE(proxied.WaitForLog(
+      "refuse 127.0.0.1 rlogin: no PROXY protocol header from a proxy_from address"))
+      << proxied.Log();
+  ASSERT_TRUE(proxied.WaitForLog("accept ", 2)) << proxied.Log();
+  EXPECT_EQ(LogLines(proxied.Log(), "accept 192.0.2.7 rlogin board ABC caller CALLER1@ABC").size(),
+            1u);
+  EXPECT_EQ(LogLines(proxied.Log(), "accept 192.0.2.8 rlogin board ABC caller CALLER2@ABC").size(),
+            1u);
+
+  // The calls are listed for the sysop in the door directory, and can be attached to there.
+  const CommandRun list = RunDoor({"--console"}, Door());
+  EXPECT_EQ(list.status, 0) << list.err;
+  EXPECT_NE(list.out.find("CALLER1@ABC"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("CALLER2@ABC"), std::string::npos) << list.out;
+  CallerSwarm::Release(calls);
+  ASSERT_TRUE(swarm.RunUntil(calls, CallerSwarm::AllOver, 60));
+  EXPECT_TRUE(proxied.WaitForLog("end 192.0.2.7 board ABC caller CALLER1@ABC node "))
+      << proxied.Log();
+
+  // Anywhere else a header is no part of RLogin: refused, and its address believed by no one.
+  ServerRun direct(Settings("nodes = 1-4\n", boards));
+  std::vector<ScriptedCall> faked = Calls(1, direct.Port("rlogin"), kSecret, false);
+  faked[0].proxy = "v2";
+  faked[0].source = "192.0.2.9";
+  swarm.Start(faked);
+  ASSERT_TRUE(swarm.RunUntil(faked, CallerSwarm::AllOver, 30));
+  EXPECT_EQ(faked[0].refusal, "Access denied");
+  ASSERT_TRUE(direct.WaitForLog("refuse 127.0.0.1 rlogin: not an RLogin handshake"))
+      << direct.Log();
+}
+
+}  // namespace

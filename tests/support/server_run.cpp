@@ -178,8 +178,11 @@ int ListeningSocket(int& port) {
 
 namespace {
 
-std::string ProxyV2(const std::string& source, int destinationPort) {
+std::string ProxyLine(const std::string& version, const std::string& source, int destinationPort) {
   using namespace std::string_literals;
+  if (version == "v1") {
+    return "PROXY TCP4 " + source + " 127.0.0.1 40000 " + std::to_string(destinationPort) + "\r\n";
+  }
   std::string header = "\r\n\r\n\0\r\nQUIT\n\x21\x11\x00\x0c"s;
   in_addr from{};
   in_addr to{};
@@ -210,7 +213,7 @@ void CallerSwarm::Start(std::vector<ScriptedCall>& calls) {
   for (ScriptedCall& call : calls) {
     if (call.step != ScriptedCall::Step::kIdle) continue;
     call.fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (!call.source.empty() && !call.viaProxyV2) {
+    if (!call.source.empty() && call.proxy.empty()) {
       sockaddr_in from{};
       from.sin_family = AF_INET;
       inet_pton(AF_INET, call.source.c_str(), &from.sin_addr);
@@ -227,7 +230,8 @@ void CallerSwarm::Start(std::vector<ScriptedCall>& calls) {
     }
     using namespace std::string_literals;
     const std::string handshake = "\0"s + call.secret + "\0"s + call.name + "\0ansi-bbs/57600\0"s;
-    SendAll(call.fd, (call.viaProxyV2 ? ProxyV2(call.source, call.port) : "") + handshake);
+    SendAll(call.fd,
+            (call.proxy.empty() ? "" : ProxyLine(call.proxy, call.source, call.port)) + handshake);
     call.step = ScriptedCall::Step::kAck;
   }
 }

@@ -68,8 +68,10 @@ struct ScriptedCall {
   std::string name;
   std::string source;  // the address to call from ("" lets the kernel choose)
   int port = 0;
-  bool hold = false;        // wait at the first menu until Release
-  bool viaProxyV2 = false;  // start with a PROXY v2 header naming `source` (sent from 127.0.0.1)
+  bool hold = false;  // wait at the first menu until Release
+  // Start with a PROXY header ("v1" or "v2") naming `source` as the caller,
+  // sent from 127.0.0.1 as a balancer would.
+  std::string proxy;
 
   enum class Step { kIdle, kAck, kMenu, kHeld, kWager, kOutcome, kMenuAgain, kOffer, kEnd, kDone };
   Step step = Step::kIdle;
