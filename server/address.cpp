@@ -103,7 +103,7 @@ bool Admits(const std::vector<IpNetwork>& networks, const IpAddress& address) {
     int bits = network.prefix;
     bool match = true;
     for (size_t i = 0; bits > 0 && match; ++i, bits -= 8) {
-      const uint8_t mask = bits >= 8 ? 0xff : static_cast<uint8_t>(0xff << (8 - bits));
+      const auto mask = static_cast<uint8_t>(bits >= 8 ? 0xff : 0xff << (8 - bits));
       match = (network.base.bytes[i] & mask) == (address.bytes[i] & mask);
     }
     if (match) return true;

@@ -167,7 +167,9 @@ TEST(ProxyHeader, VersionOneAndTwoNameTheRealClient) {
     if (c.state != HandshakeState::kDone) continue;
     EXPECT_EQ(used, c.used);
     EXPECT_EQ(header.local, c.local);
-    if (!c.local) EXPECT_EQ(EndpointText(header.source), c.source);
+    if (!c.local) {
+      EXPECT_EQ(EndpointText(header.source), c.source);
+    }
   }
 }
 
