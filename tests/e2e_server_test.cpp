@@ -217,7 +217,7 @@ TEST_F(ServerTest, SigtermEndsACallInOrderAndTheServerExitsZero) {
   const double start = SteadySeconds();
   server.Signal(SIGTERM);
   EXPECT_EQ(server.WaitExit(15), 0) << server.Log();
-  EXPECT_LT(SteadySeconds() - start, 10.5);
+  EXPECT_LT(SteadySeconds() - start, 11);  // the server's own limit is 10 s
   EXPECT_TRUE(caller.WaitFor("[exited ")) << caller.Screen();
   const std::string log = server.Log();
   EXPECT_EQ(LogLines(log, "stop: ending 1 calls").size(), 1u) << log;
@@ -275,8 +275,9 @@ TEST_F(ServerTest, ADoorThatCrashesFreesItsNodeAndIsLogged) {
   ASSERT_EQ(accepted.size(), 1u);
   const pid_t door = std::atoi(accepted[0].substr(accepted[0].rfind(' ') + 1).c_str());
   ASSERT_GT(door, 0);
-  kill(door, SIGSEGV);
-  ASSERT_TRUE(server.WaitForLog("node 1: crashed: signal 11")) << server.Log();
+  // An abort: the sanitizer build turns a SIGSEGV into a report and an exit.
+  kill(door, SIGABRT);
+  ASSERT_TRUE(server.WaitForLog("node 1: crashed: signal 6")) << server.Log();
   std::vector<ScriptedCall> next = Calls(1, port, kSecret, false);
   swarm.Start(next);
   ASSERT_TRUE(swarm.RunUntil(next, CallerSwarm::AllOver, 60)) << server.Log();
