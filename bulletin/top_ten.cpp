@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -179,14 +180,22 @@ void WriteFiles(const std::string& listPath, const Texts& t, bool withList) {
   if (withList) FileClose(list);
   FileClose(plain);
   FileClose(colour);
-  // The offer shows this, never a file that the list names after the fact.
-  door.bulletinWritten = t.plainLines;
 }
 
 // A bulletin name line 1 can give: one whose two files can be written.
+// The same file by name: both resolved as the door opens them, made absolute.
+bool SameFile(const std::string& a, const std::string& b) {
+  const auto where = [](const std::string& name) {
+    return std::filesystem::absolute(ResolvePath(name)).lexically_normal();
+  };
+  return where(a) == where(b);
+}
+
 bool UsableBulletinName(const std::string& name) {
   if (Trim(name).empty() || name.find('\0') != std::string::npos) return false;
   for (const std::string& file : {name, ColourBulletinName(name)}) {
+    // A bulletin written over the list (or its lock) would wipe the scores.
+    if (SameFile(file, ScoreListName()) || SameFile(file, ScoreLockName())) return false;
     const std::string resolved = ResolvePath(file);
     if (FileStatusOf(resolved, false).kind == FileKind::kDirectory) return false;
     const size_t slash = resolved.rfind('/');
@@ -278,23 +287,37 @@ bool Stale(const std::string& listPath, const std::string& bulletin) {
   return false;
 }
 
-// The bulletin name the score list gives on its first line, read under the
-// lock so that no node moves a list that another has just written; a
-// damaged list is kept aside: false. Bulletins older than the list are
-// written again from it.
-bool ReadBulletinName() {
+// The plain bulletin's first lines as they are now, at its own name only
+// (never through a link), a regular file read to a bound.
+std::vector<std::string> BulletinLines() {
+  std::vector<std::string> lines;
+  const int file = FreeFile();
+  FileOpen(file, door.bulletinFile, FileMode::kInputNoLink);
+  while (!FileEof(file) && lines.size() < kBulletinLines) lines.push_back(FileLineInput(file));
+  FileClose(file);
+  return lines;
+}
+
+// The bulletin the score list names on its first line, read under the
+// list's lock, so that the view shows what the nodes have written by now
+// and no node replaces the files halfway; a damaged list is kept aside:
+// false. Bulletins older than the list are written again from it first.
+// Without a list, the bulletin of this run's last update.
+bool ReadBulletin(std::vector<std::string>& lines) {
   const std::string path = ScoreListName();
   FileLock lock(ScoreLockName());
   WaitForLock(lock);
   ListRead r = ReadList(path);
-  if (r.state == ListState::kMissing) return true;
   if (r.state == ListState::kDamaged) {
     KeepAside(path);
     return false;
   }
-  door.bulletinFile = r.bulletin;
-  RemoveLeftovers(path, r.bulletin);
-  if (Stale(path, r.bulletin)) WriteFiles(path, TextsOf(r.table), false);
+  if (r.state == ListState::kGood) {
+    door.bulletinFile = r.bulletin;
+    RemoveLeftovers(path, r.bulletin);
+    if (Stale(path, r.bulletin)) WriteFiles(path, TextsOf(r.table), false);
+  }
+  lines = BulletinLines();
   return true;
 }
 
@@ -365,7 +388,8 @@ void ViewTopTen() {
   GetInput(1, 0);
   if (UCase(door.inputText) == "N") return;
 
-  if (!ReadBulletinName()) {
+  std::vector<std::string> lines;
+  if (!ReadBulletin(lines)) {
     Output(2);
     Display("Sorry, couldn't find the Top Ten List!", pc::kLightRed, pc::kBlack, 0, 1, 0, 0, 1, 1,
             0);
@@ -380,14 +404,6 @@ void ViewTopTen() {
       pc::kBlack,     pc::kWhite,     pc::kLightGreen, pc::kYellow,    pc::kLightRed,
       pc::kLightCyan, pc::kLightCyan, pc::kLightCyan,  pc::kLightCyan, pc::kLightCyan,
       pc::kLightCyan, pc::kLightCyan, pc::kLightCyan,  pc::kLightCyan, pc::kYellow};
-  std::vector<std::string> lines = door.bulletinWritten;
-  if (lines.empty()) {
-    // No update in this call: the bulletin as it stands, never through a link.
-    const int file = FreeFile();
-    FileOpen(file, door.bulletinFile, FileMode::kInputNoLink);
-    while (!FileEof(file) && lines.size() < kBulletinLines) lines.push_back(FileLineInput(file));
-    FileClose(file);
-  }
   if (lines.size() < kBulletinLines) RaiseError(kInputPastEnd);
   for (int line = 1; line <= kBulletinLines; ++line) {
     Display(lines[static_cast<size_t>(line - 1)], kColours[line], pc::kBlack, 0, 0, 0, 0, 1, 0, 0);

@@ -12,7 +12,8 @@
 namespace {
 
 // Connections that have not said what they want yet; more are not kept.
-constexpr size_t kMaxPending = 8;
+// Every listing asks every door at once, so a burst of them is ordinary.
+constexpr size_t kMaxPending = 64;
 // How long the door's farewell may wait for a slow console at exit.
 constexpr int kFarewellMs = 500;
 
@@ -116,10 +117,12 @@ void ConsoleServer::ServiceIfDue(std::vector<PcKey>& keys) {
 
 void ConsoleServer::Service(std::vector<PcKey>& keys) {
   if (listenFd_ < 0 && !Attached()) return;
+  // The attached console first: a detach that came before a new attach
+  // leaves the console free for it.
+  ServeAttached(keys);
   Accept();
   for (Connection& c : pending_) ServePending(c);
   std::erase_if(pending_, [](const Connection& c) { return c.fd < 0; });
-  ServeAttached(keys);
   Flush();
 }
 
@@ -136,6 +139,10 @@ void ConsoleServer::Accept() {
              "Only " + UserName(owner_) + " and root may attach to this door's console.");
       continue;
     }
+    // Served at once: a listing's query is there with the connection, and
+    // one answered now never takes a place from another.
+    ServePending(c);
+    if (c.fd < 0) continue;
     if (pending_.size() >= kMaxPending) {
       Drop(pending_.front());
       pending_.pop_front();

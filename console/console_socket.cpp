@@ -111,7 +111,8 @@ int ListenAt(const std::string& path) {
   const mode_t saved = umask(077);
   const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
   umask(saved);
-  if (!bound || listen(fd, 8) != 0) {
+  // Room for a burst of connections: every listing connects to every door.
+  if (!bound || listen(fd, SOMAXCONN) != 0) {
     close(fd);
     return -1;
   }

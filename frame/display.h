@@ -17,6 +17,9 @@ void Display(std::string text, int fg, int bg, int blink, int beep, int row, int
 // Bytes for the caller: drawing on an ANSI caller's screen, plain text
 // otherwise (the port's output mode decides what is sent).
 void CallerWrite(std::string_view bytes);
+// The tracked cursor to (row, col) on both screens, after drawing that left
+// it elsewhere: the local cursor, and an ANSI caller's.
+void PlaceCursor(int row, int col);
 // count line breaks on both screens.
 void Output(int count);
 // Clears both screens and redraws the status rows.

@@ -19,6 +19,8 @@ void ErrorReport(int errorNumber, int lineNumber) {
     door.localMode = 1;
     door.screenOn = -1;
   }
+  // The sysop must see it, the display off or not.
+  LocalShown(true);
   const std::string message = RuntimeErrorMessage(errorNumber);
   LocalPrint("", true);
   LocalPrint(message, true);

@@ -24,6 +24,7 @@ void TimerTick() {
   const int16_t col = door.curCol;
   const int t = door.timeLeftNow;
   const int state = door.warnState;
+  bool warned = true;
   if (t == 6 && state != -1) {
     Warn("WARNING: Time expires in [5] minutes .....");
     door.warnState = 5;
@@ -35,8 +36,15 @@ void TimerTick() {
   } else if (t < 2) {
     Warn("Sorry, but your time has expired!");
     ExitDoor("Y");
+  } else {
+    warned = false;
   }
-  door.curRow = row;
-  door.curCol = col;
-  LocalLocate(row, col);
+  if (warned) {
+    // The warning moved the caller's cursor as well as the sysop's.
+    PlaceCursor(row, col);
+  } else {
+    door.curRow = row;
+    door.curCol = col;
+    LocalLocate(row, col);
+  }
 }

@@ -41,6 +41,10 @@ void NoteErrorDetail(std::string_view operation, std::string_view path, int err)
   detail = {std::string(operation), std::string(path), AbsolutePath(path), std::strerror(err)};
 }
 
+void NoteErrorDetail(std::string_view operation, std::string_view path, std::string_view reason) {
+  detail = {std::string(operation), std::string(path), AbsolutePath(path), std::string(reason)};
+}
+
 void SetErrorContext(std::string_view operation, std::string_view path, std::string_view resolved) {
   context = {std::string(operation), std::string(path), AbsolutePath(resolved), {}};
 }

@@ -24,6 +24,8 @@ struct ErrorDetail {
 // Records what failed for an error its caller raises next (a driver that
 // answers false, where the layer above raises).
 void NoteErrorDetail(std::string_view operation, std::string_view path, int err);
+// The same with the reason in words, for a failure that has no errno.
+void NoteErrorDetail(std::string_view operation, std::string_view path, std::string_view reason);
 
 // The step under way, for an error raised inside it that carries no detail
 // of its own (a number out of range while the drop file is read).

@@ -123,6 +123,14 @@ bool LinuxSerialPort::Open(int port, int dataBits, int parity, long rate, int fl
       NoteErrorDetail("open", path_, errno);
       return false;
     }
+    // The caller's line is a terminal device: a regular file (or a FIFO,
+    // or /dev/null) named by mistake would take the game in place of what
+    // it held, and the call would end as a lost carrier, not as an error.
+    if (!isatty(fd)) {
+      close(fd);
+      NoteErrorDetail("open", path_, "not a terminal device");
+      return false;
+    }
     if (reopen) close(inFd_);
     inFd_ = outFd_ = writeFd_ = fd;
     outSocket_ = false;

@@ -6,9 +6,21 @@
 namespace {
 Screen screen;
 AnsiPainter painter;
+bool shown = true;
+// Blank, no cursor; it rings the local screen's bells all the same.
+Screen hidden;
 }  // namespace
 
 Screen& LocalScreen() { return screen; }
+
+void LocalShown(bool on) { shown = on; }
+
+const Screen& LocalView() {
+  if (shown) return screen;
+  hidden.ShowCursor(false);
+  while (hidden.Bells() < screen.Bells()) hidden.Bell();
+  return hidden;
+}
 
 void LocalColor(int fg, int bg) { screen.SetColors(fg, bg); }
 
@@ -35,7 +47,7 @@ void RunShell() {
 }
 
 void RefreshConsole() {
-  if (Console* console = CurrentHost().console) console->Refresh(screen);
+  if (Console* console = CurrentHost().console) console->Refresh(LocalView());
 }
 
 void DescribeCall(int node, const std::string& caller, int timeLeft) {
@@ -45,4 +57,6 @@ void DescribeCall(int node, const std::string& caller, int timeLeft) {
 void ResetConsole() {
   screen = Screen{};
   painter.Reset();
+  shown = true;
+  hidden = Screen{};
 }

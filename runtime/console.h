@@ -8,7 +8,15 @@
 
 #include "term/screen.h"
 
+// The local screen. The door keeps it up to date whether the sysop's
+// display is on or off; while it is off the sysop's terminals show a blank
+// screen in its place (LocalView).
 Screen& LocalScreen();
+// The display on or off (the sysop's F9): what the sysop's terminals show.
+void LocalShown(bool shown);
+// What the sysop's terminals show: the local screen, or a blank one with
+// no cursor while the display is off.
+const Screen& LocalView();
 void LocalColor(int fg, int bg);
 void LocalLocate(int row, int col);
 void LocalCursor(bool visible);

@@ -6,7 +6,6 @@
 #include <array>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 struct DoorState {
   // The game's identity, set by the game before start-up.
@@ -119,7 +118,6 @@ struct DoorState {
   int16_t noNewlineOnce = 0;  // marker
   std::string inputText;      // the last answer read
   std::string bulletinFile;
-  std::vector<std::string> bulletinWritten;  // the plain bulletin's lines as this call wrote it
 
   // The writers' bookkeeping: which format was read, and what each writer needs back as it was
   // read.

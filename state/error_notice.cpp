@@ -1,5 +1,7 @@
 #include "state/error_notice.h"
 
+#include <cstdlib>
+
 #include "platform/command_line.h"
 #include "platform/error_detail.h"
 #include "platform/errors.h"
@@ -17,13 +19,20 @@ std::string BaseName(std::string_view path) {
 
 bool Same(std::string_view a, std::string_view b) { return !a.empty() && UCase(a) == UCase(b); }
 
+// The line ZELKVON_COMn names for the call's port, wherever it points.
+bool NamedPort(std::string_view path) {
+  if (door.comPort < 1 || door.comPort > 4) return false;
+  const char* named = std::getenv(("ZELKVON_COM" + std::to_string(door.comPort)).c_str());
+  return named && path == named;
+}
+
 }  // namespace
 
 std::string FileRole(std::string_view path) {
   const std::string base = BaseName(path);
   const std::string stem = UCase(Trim(door.programStem));
   if (Same(path, Trim(CommandLine()))) return "configuration file";
-  if (path.rfind("/dev/", 0) == 0) return "caller's line";
+  if (path.rfind("/dev/", 0) == 0 || NamedPort(path)) return "caller's line";
   if (Same(path, door.dropFilePath)) return "drop file";
   if (Same(path, door.pcbDatPath)) return "board file";
   if (Same(path, door.usersFilePath)) return "user file";

@@ -29,9 +29,8 @@ void SysopChat() {
   Display("Sysop CHAT active at " + ClockHHMM(), pc::kWhite, pc::kBlack, 0, 0, 0, 0, 1, 0, 0);
   const WallReading start = ReadWallClock();
   door.chatActive = 1;
-  door.curRow = 3;
-  door.curCol = 1;
-  LocalLocate(3, 1);
+  // The caller's cursor too: it waits where the chat's typing will appear.
+  PlaceCursor(3, 1);
   EventPoint();
 
   while (door.inputText != door.esc) {

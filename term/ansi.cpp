@@ -1,14 +1,12 @@
 #include "term/ansi.h"
 
 #include <algorithm>
+#include <span>
 
 #include "term/pc_colors.h"
 
 namespace {
 
-constexpr uint8_t kEsc = 0x1B;
-constexpr uint8_t kCan = 0x18;
-constexpr uint8_t kSub = 0x1A;
 // No real display file needs more; a longer sequence is skipped whole.
 constexpr size_t kMaxParams = 32;
 
@@ -48,10 +46,12 @@ class Params {
 void MoveTo(Screen& s, int row, int col) { s.SetCursorRaw(row, col, false); }
 
 // The row below the cursor; at (or below) the window's bottom the window
-// scrolls up and the cursor stays on its bottom row.
-int LineFeed(Screen& s) {
+// scrolls up and the cursor stays on its bottom row. The new row is blank
+// in the painter's colours, as a terminal erases in its current ones.
+int LineFeed(Screen& s, uint8_t attr) {
   if (s.Row() < s.WindowBottom()) return s.Row() + 1;
   s.ScrollUp();
+  for (int c = 1; c <= Screen::kCols; ++c) s.Put(s.WindowBottom(), c, Cell{' ', attr});
   return s.WindowBottom();
 }
 
@@ -61,7 +61,7 @@ void PaintGlyph(Screen& s, uint8_t ch, uint8_t attr) {
   int row = s.Row();
   int col = s.Col();
   if (s.WrapPending()) {
-    row = LineFeed(s);
+    row = LineFeed(s, attr);
     col = 1;
   }
   s.Put(row, col, Cell{ch, attr});
@@ -101,63 +101,125 @@ void EraseLine(Screen& s, int mode, uint8_t attr) {
   Blank(s, s.Row(), from, s.Row(), to, attr);
 }
 
+// The byte-stream parser as data: for each state, rows of byte ranges with
+// what to do and the state after; the first row that holds the byte wins.
+using State = AnsiPainter::State;
+enum class Action : uint8_t { kPrint, kExecute, kClear, kCollect, kDispatch, kIgnore };
+
+struct Row {
+  uint8_t first;
+  uint8_t last;
+  Action action;
+  State next;
+};
+
+// Text: glyphs, and the controls a console obeys. The PC shows a glyph for
+// every other control byte, CAN and SUB among them.
+constexpr Row kGround[] = {
+    {0x00, 0x17, Action::kExecute, State::kGround}, {0x18, 0x18, Action::kPrint, State::kGround},
+    {0x19, 0x19, Action::kExecute, State::kGround}, {0x1A, 0x1A, Action::kPrint, State::kGround},
+    {0x1B, 0x1B, Action::kClear, State::kEscape},   {0x1C, 0x1F, Action::kExecute, State::kGround},
+    {0x20, 0xFF, Action::kPrint, State::kGround},
+};
+
+// Shared by every state inside a sequence, before its own rows: CAN and SUB
+// cancel it, ESC starts another; a control, DEL or a high byte cannot
+// belong to it, so it ends the sequence and is handled as text, and no
+// text is swallowed.
+constexpr Row kInSequence[] = {
+    {0x18, 0x18, Action::kIgnore, State::kGround},  {0x1A, 0x1A, Action::kIgnore, State::kGround},
+    {0x1B, 0x1B, Action::kClear, State::kEscape},   {0x00, 0x1F, Action::kExecute, State::kGround},
+    {0x7F, 0x7F, Action::kExecute, State::kGround}, {0x80, 0xFF, Action::kPrint, State::kGround},
+};
+
+// After ESC: CSI, or intermediates and one final byte that paint nothing
+// (a character set chosen, a line made double width).
+constexpr Row kEscape[] = {
+    {0x5B, 0x5B, Action::kClear, State::kCsi},
+    {0x20, 0x2F, Action::kIgnore, State::kEscapeIntermediate},
+    {0x30, 0x7E, Action::kIgnore, State::kGround},
+};
+
+// ESC and intermediates: waits for the final byte, which ends it.
+constexpr Row kEscapeIntermediate[] = {
+    {0x20, 0x2F, Action::kIgnore, State::kEscapeIntermediate},
+    {0x30, 0x7E, Action::kIgnore, State::kGround},
+};
+
+// CSI: digits, ';' and '?' are its parameters; any other parameter or
+// intermediate byte is a form no display file needs, ignored to its final.
+constexpr Row kCsi[] = {
+    {0x30, 0x39, Action::kCollect, State::kCsi},
+    {0x3B, 0x3B, Action::kCollect, State::kCsi},
+    {0x3F, 0x3F, Action::kCollect, State::kCsi},
+    {0x20, 0x3F, Action::kIgnore, State::kCsiIgnore},
+    {0x40, 0x7E, Action::kDispatch, State::kGround},
+};
+
+// A CSI that is malformed or too long: discarded whole, final byte included.
+constexpr Row kCsiIgnore[] = {
+    {0x20, 0x3F, Action::kIgnore, State::kCsiIgnore},
+    {0x40, 0x7E, Action::kIgnore, State::kGround},
+};
+
+std::span<const Row> RowsOf(State state) {
+  switch (state) {
+    case State::kGround: return kGround;
+    case State::kEscape: return kEscape;
+    case State::kEscapeIntermediate: return kEscapeIntermediate;
+    case State::kCsi: return kCsi;
+    case State::kCsiIgnore: return kCsiIgnore;
+  }
+  return kGround;
+}
+
+const Row* Find(std::span<const Row> rows, uint8_t b) {
+  for (const Row& row : rows) {
+    if (b >= row.first && b <= row.last) return &row;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 void AnsiPainter::Write(Screen& screen, std::string_view bytes) {
   for (const char c : bytes) {
     const auto b = static_cast<uint8_t>(c);
-    if (state_ == State::kEscape) {
-      // Only CSI is understood; any other byte after ESC is dropped with it.
-      // ESC ESC starts the sequence over.
-      state_ = b == '[' ? State::kCsi : b == kEsc ? State::kEscape : State::kGround;
-      params_.clear();
-      discard_ = false;
-      continue;
-    }
-    if (state_ == State::kCsi) {
-      if (b == kCan || b == kSub) {
-        state_ = State::kGround;
-        continue;
-      }
-      if (b == kEsc) {
-        state_ = State::kEscape;
-        continue;
-      }
-      if ((b >= '0' && b <= '9') || b == ';' || b == '?') {
+    const Row* row = state_ == State::kGround ? nullptr : Find(kInSequence, b);
+    if (!row) row = Find(RowsOf(state_), b);
+    state_ = row->next;
+    switch (row->action) {
+      case Action::kPrint: PaintGlyph(screen, b, Attr()); break;
+      case Action::kExecute: Execute(screen, b); break;
+      case Action::kClear: params_.clear(); break;
+      case Action::kCollect:
         if (params_.size() < kMaxParams) {
           params_.push_back(c);
         } else {
-          discard_ = true;
+          state_ = State::kCsiIgnore;  // too long: discarded whole
         }
-        continue;
-      }
-      if (b >= 0x20 && b <= 0x3F) {  // intermediates and parameter forms we do not know
-        discard_ = true;
-        continue;
-      }
-      state_ = State::kGround;
-      if (b >= 0x40 && b <= 0x7E) {
-        if (!discard_) Csi(screen, c);
-        continue;
-      }
-      // A control or high byte cannot belong to a sequence: it ends the
-      // sequence and is handled as text, so no text is swallowed.
-    }
-    switch (b) {
-      case kEsc: state_ = State::kEscape; break;
-      case '\r': MoveTo(screen, screen.Row(), 1); break;
-      case '\n': {
-        const int col = screen.Col();
-        MoveTo(screen, LineFeed(screen), col);
         break;
-      }
-      case '\b': MoveTo(screen, screen.Row(), std::max(screen.Col() - 1, 1)); break;
-      case '\t':
-        MoveTo(screen, screen.Row(), std::min((screen.Col() - 1) / 8 * 8 + 9, Screen::kCols));
-        break;
-      case '\a': screen.Bell(); break;
-      default: PaintGlyph(screen, b, Attr()); break;
+      case Action::kDispatch: Csi(screen, c); break;
+      case Action::kIgnore: break;
     }
+  }
+}
+
+// The controls a console obeys; every other control byte shows its glyph.
+void AnsiPainter::Execute(Screen& screen, uint8_t b) {
+  switch (b) {
+    case '\r': MoveTo(screen, screen.Row(), 1); break;
+    case '\n': {
+      const int col = screen.Col();
+      MoveTo(screen, LineFeed(screen, Attr()), col);
+      break;
+    }
+    case '\b': MoveTo(screen, screen.Row(), std::max(screen.Col() - 1, 1)); break;
+    case '\t':
+      MoveTo(screen, screen.Row(), std::min((screen.Col() - 1) / 8 * 8 + 9, Screen::kCols));
+      break;
+    case '\a': screen.Bell(); break;
+    default: PaintGlyph(screen, b, Attr()); break;
   }
 }
 

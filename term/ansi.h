@@ -13,21 +13,25 @@ class AnsiPainter {
   // Interprets bytes onto `screen` at its cursor: CSI H/f (position), A B C D
   // (moves), s/u (save, restore), J and K (erase), m (colours: bold, blink,
   // reverse, 30-37, 40-47), CR, LF, BS, TAB and BEL; every other byte is a
-  // glyph. Positions stay inside the screen's text window, so a display file
-  // cannot paint over the rows below it. The painter keeps its own colour
-  // state between calls, as a console driver does.
+  // glyph. Any other sequence, ESC with intermediates and a final byte among
+  // them, paints nothing and ends at its final byte. Positions stay inside
+  // the screen's text window, so a display file cannot paint over the rows
+  // below it. The painter keeps its own colour state between calls, as a
+  // console driver does.
   void Write(Screen& screen, std::string_view bytes);
   void Reset();
 
+  // Where the parser is within a sequence (its table is in ansi.cpp).
+  enum class State : uint8_t { kGround, kEscape, kEscapeIntermediate, kCsi, kCsiIgnore };
+
  private:
-  enum class State : uint8_t { kGround, kEscape, kCsi };
+  void Execute(Screen& screen, uint8_t b);
   void Csi(Screen& screen, char final);
   void Sgr();
   uint8_t Attr() const;
 
   State state_ = State::kGround;
   std::string params_;
-  bool discard_ = false;  // the sequence is malformed or too long: skip to its final byte
   bool bold_ = false;
   bool blink_ = false;
   bool reverse_ = false;

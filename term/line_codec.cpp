@@ -37,10 +37,10 @@ void LineCodec::Receive(std::string_view wire, std::string& in, std::string& rep
   reports.Feed(wire, in);
 }
 
-void LineCodec::Send(std::string_view bytes, std::string& wire) const {
+void LineCodec::Send(std::string_view bytes, std::string& wire) {
   std::string encoded;
   if (utf8) {
-    AppendCp437AsUtf8(bytes, encoded);
+    encoder.Append(bytes, encoded);
     bytes = encoded;
   }
   if (telnetOn) {

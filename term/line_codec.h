@@ -22,6 +22,7 @@ struct LineCodec {
   bool utf8 = false;
   TelnetLayer telnet;
   Utf8Decoder decoder;
+  Utf8Encoder encoder;
   CursorReportFilter reports;
 
   // Turns on telnet and returns the door's opening offer.
@@ -30,7 +31,7 @@ struct LineCodec {
   // the client at once (telnet answers) to `reply`.
   void Receive(std::string_view wire, std::string& in, std::string& reply);
   // Appends `bytes` as they go on the wire.
-  void Send(std::string_view bytes, std::string& wire) const;
+  void Send(std::string_view bytes, std::string& wire);
   // Forgets decoded bytes not yet taken: a half character, a held report
   // start. The telnet state stays, so a command split by the discard is
   // still read as one.

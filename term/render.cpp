@@ -30,9 +30,8 @@ void AppendSgr(std::string& out, uint8_t attr) {
 }
 
 // The cells of `next` that differ from `previous` (all of them when it is
-// null), then the cursor. Grid is a Screen or a Frame.
-template <typename Grid>
-void AppendCells(std::string& out, const Grid* previous, const Grid& next, int rows, int cols) {
+// null), then the cursor.
+void AppendCells(std::string& out, const Frame* previous, const Frame& next, int rows, int cols) {
   // Where the terminal cursor is (row 0: unknown). Past the last column it
   // is unknown as well: that column never matches a cell.
   int atRow = 0;
@@ -65,14 +64,6 @@ void AppendCells(std::string& out, const Grid* previous, const Grid& next, int r
 }
 
 }  // namespace
-
-std::string RenderScreen(const Screen* previous, const Screen& next, int bellsShown) {
-  std::string out;
-  if (!previous) out.reserve(Screen::kRows * Screen::kCols * 2);
-  AppendCells(out, previous, next, Screen::kRows, Screen::kCols);
-  out += BellBytes(next.Bells() - bellsShown);
-  return out;
-}
 
 std::string Frame::RowText(int row) const {
   std::string text;

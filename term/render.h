@@ -1,18 +1,13 @@
-// Turns one screen into another on a terminal: the bytes that redraw only
-// the cells that changed, with SGR colours, CP437 shown as UTF-8.
+// Turns one frame of the local screen into another on the sysop's terminal:
+// the bytes that redraw only the cells that changed, with SGR colours, CP437
+// shown as UTF-8. A cell's byte is always drawn as its glyph, never sent as
+// a control code.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "term/screen.h"
-
-// `previous` is what the terminal shows now (nullptr: unknown, draw every
-// cell). The result never contains a byte taken from a cell as a control
-// code: every cell is drawn as its glyph. Autowrap is assumed off, so the
-// bottom-right cell is drawn without scrolling. `bellsShown` is how many of
-// next.Bells() have already been rung; the output rings the rest.
-std::string RenderScreen(const Screen* previous, const Screen& next, int bellsShown);
 
 // What a terminal of any size shows of the screen: at most 25 rows by 80
 // columns of cells from its top-left corner, and the cursor.

@@ -36,7 +36,9 @@ const std::string& Shorter(const std::string& a, const std::string& b) {
 }
 
 // The SGR code that gives the next glyph attribute `attr`. Bold and blink
-// are switched off only by a reset, which every ANSI terminal knows.
+// are switched off only by a reset, which every ANSI terminal knows; a
+// reset names both colours, since the terminal's own (its theme's) need
+// not be grey on black.
 std::string Sgr(const TermPen& pen, uint8_t attr) {
   const int fg = attr & 7;
   const int bg = (attr >> 4) & 7;
@@ -45,9 +47,7 @@ std::string Sgr(const TermPen& pen, uint8_t attr) {
   std::string reset = "\x1b[0";
   if (bold) reset += ";1";
   if (blink) reset += ";5";
-  if (fg != 7) reset += {';', '3', AnsiDigit(fg)};
-  if (bg != 0) reset += {';', '4', AnsiDigit(bg)};
-  reset += 'm';
+  reset += {';', '3', AnsiDigit(fg), ';', '4', AnsiDigit(bg), 'm'};
   if (!pen.attrKnown) return reset;
   if (pen.attr == attr) return {};
   if (((pen.attr & kBold) && !bold) || ((pen.attr & kBlink) && !blink)) return reset;
@@ -99,7 +99,9 @@ class Emitter {
   void Glyph(int row, int col, Cell cell) {
     MoveTo(row, col);
     SetAttr(cell.attr);
-    out_.push_back(static_cast<char>(cell.ch));
+    // A form feed's glyph (from a display file) is drawn blank: the byte
+    // itself would clear a BBS terminal's screen and move xterm's cursor.
+    out_.push_back(cell.ch == '\f' ? ' ' : static_cast<char>(cell.ch));
     work_.Put(row, col, cell);
     // Terminals disagree on where the cursor is after the last column.
     if (col == kCols) {
@@ -125,7 +127,7 @@ class Emitter {
       for (int c = from; c < to; ++c) {
         const Cell& cell = work_.At(row, c);
         if (cell.attr != pen_.attr) return best;
-        gap.push_back(static_cast<char>(cell.ch));
+        gap.push_back(cell.ch == '\f' ? ' ' : static_cast<char>(cell.ch));
       }
       best = gap;
     }

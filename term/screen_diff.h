@@ -23,5 +23,6 @@ struct TermPen {
 // drawn whole); the result leaves it showing `target`'s cells with the
 // cursor at target's row and column, and `pen` describing the terminal
 // afterwards. Cells are sent as their bytes (the terminal's own character
-// set), colours as SGR codes, moves as CUP, CUU/CUD/CUF, CR LF and BS.
+// set; a form feed's glyph as a blank), colours as SGR codes, moves as CUP,
+// CUU/CUD/CUF, CR LF and BS.
 std::string RenderScreenDiff(const Screen* shown, const Screen& target, TermPen& pen);

@@ -2,13 +2,60 @@
 
 #include "term/cp437.h"
 
-void AppendCp437AsUtf8(std::string_view cp437, std::string& out) {
+namespace {
+
+constexpr uint8_t kEsc = 0x1B;
+constexpr uint8_t kCan = 0x18;
+constexpr uint8_t kSub = 0x1A;
+
+// The controls a door's text means as controls: they reach the terminal as
+// they are, never as glyphs.
+bool DoorControl(uint8_t b) {
+  return b == 0 || b == '\a' || b == '\b' || b == '\n' || b == '\f' || b == '\r' || b == kEsc;
+}
+
+}  // namespace
+
+void Utf8Encoder::Append(std::string_view cp437, std::string& out) {
   for (const char c : cp437) {
-    const auto byte = static_cast<uint8_t>(c);
-    if (byte < 0x80) {
-      out.push_back(c);  // controls and escape sequences as they are
+    const auto b = static_cast<uint8_t>(c);
+    if (b >= 0x80) {
+      // No sequence holds a high byte: it ends one, as a glyph.
+      state_ = State::kText;
+      AppendGlyphUtf8(b, out);
+      continue;
+    }
+    if (state_ == State::kText) {
+      if (b == kEsc) state_ = State::kEscape;
+      if ((b < 0x20 || b == 0x7F) && !DoorControl(b)) {
+        AppendGlyphUtf8(b, out);
+      } else {
+        out.push_back(c);
+      }
+      continue;
+    }
+    // Inside a sequence, as the local screen's painter reads it: CAN and SUB
+    // cancel it, ESC starts another, any other control or DEL ends it and
+    // is text again.
+    if (b == kEsc) {
+      out.push_back(c);
+      state_ = State::kEscape;
+    } else if (b < 0x20 || b == 0x7F) {
+      state_ = State::kText;
+      if (b == kCan || b == kSub || DoorControl(b)) {
+        out.push_back(c);
+      } else {
+        AppendGlyphUtf8(b, out);
+      }
     } else {
-      AppendGlyphUtf8(byte, out);
+      out.push_back(c);
+      if (state_ == State::kEscape && b == '[') {
+        state_ = State::kCsi;
+      } else if (b <= 0x2F) {
+        if (state_ == State::kEscape) state_ = State::kIntermediate;
+      } else if (state_ != State::kCsi || b >= 0x40) {
+        state_ = State::kText;  // the final byte
+      }
     }
   }
 }

@@ -1,15 +1,26 @@
 // The caller's UTF-8 terminal: CP437 text out as UTF-8, UTF-8 typed in
-// back to CP437. Bytes below 128 (controls, escape sequences, ASCII) pass
-// unchanged both ways.
+// back to CP437.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-// Appends `cp437` with every byte of 128 and above as the UTF-8 form of
-// its glyph.
-void AppendCp437AsUtf8(std::string_view cp437, std::string& out);
+// CP437 text for a UTF-8 terminal: every byte of 128 and above as the
+// UTF-8 form of its glyph, and so are the control bytes 1-31 and 127 (the
+// PC's faces, arrows and notes of ANSI art), as the local screen shows
+// them. Only the controls the door itself means stay controls: NUL, BEL,
+// BS, LF, FF, CR, and ESC with the sequence after it, which passes whole.
+// The place inside a sequence carries over from one write to the next.
+class Utf8Encoder {
+ public:
+  void Append(std::string_view cp437, std::string& out);
+  void Reset() { state_ = State::kText; }
+
+ private:
+  enum class State : uint8_t { kText, kEscape, kIntermediate, kCsi };
+  State state_ = State::kText;
+};
 
 // Turns UTF-8 from the caller into CP437 bytes, one character at a time,
 // across reads. A character CP437 has no glyph for above ASCII is dropped,

@@ -267,6 +267,41 @@ TEST(AnsiPainter, MalformedSequencesEndWithoutSwallowingText) {
   }
 }
 
+// What `tput sgr0` writes on xterm (ESC ( B) and the screen test pattern
+// (ESC # 8): ESC, intermediate bytes, a final byte, and nothing painted.
+TEST(AnsiPainter, AnEscapeWithIntermediatesWaitsForItsFinalByteAndPaintsNothing) {
+  struct Case {
+    const char* name;
+    std::string input;
+    std::string row1;
+  };
+  const Case cases[] = {
+      {"character set", "\x1b(BHello", "Hello"},
+      {"line graphics set", "\x1b)0Hello", "Hello"},
+      {"screen alignment", "\x1b#8Hello", "Hello"},
+      {"two intermediates", "\x1b %GHello", "Hello"},
+      {"after a colour reset", "\x1b[0m\x1b(BHello", "Hello"},
+      {"split across writes", "\x1b(|BHello", "Hello"},
+      {"CAN before the final", "\x1b(\x18\x42Hello", "BHello"},
+      {"ESC before the final", "\x1b(\x1b[31mHello", "Hello"},
+      {"a control before the final", "\x1b(\rBHello", "BHello"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Screen s = DoorScreen();
+    AnsiPainter p;
+    const size_t cut = c.input.find('|');
+    if (cut == std::string::npos) {
+      p.Write(s, c.input);
+    } else {
+      p.Write(s, c.input.substr(0, cut));
+      p.Write(s, c.input.substr(cut + 1));
+    }
+    EXPECT_EQ(s.RowText(1), c.row1);
+    EXPECT_EQ(s.Col(), static_cast<int>(c.row1.size()) + 1);
+  }
+}
+
 TEST(AnsiPainter, AControlByteEndsASequenceAndIsStillObeyed) {
   Screen s = DoorScreen();
   AnsiPainter p;
@@ -309,6 +344,10 @@ TEST(AnsiPainter, ScrolledInRowIsBlank) {
   p.Write(s, "\x1b[23;1Hlast\n");
   EXPECT_EQ(s.RowText(22), "last");
   EXPECT_EQ(s.RowText(23), "");
+  // In the colours of the moment, as a terminal erases.
+  p.Write(s, "\x1b[0;33;44m\n");
+  EXPECT_EQ(s.At(23, 1).attr, 0x16);
+  EXPECT_EQ(s.At(23, 80).attr, 0x16);
 }
 
 // Any input, cut anywhere, paints the same as in one piece: the state between

@@ -7,24 +7,31 @@
 #include <string_view>
 #include <vector>
 
-#include "term/terminal_model.h"
+#include "term/utf8.h"
+#include "tests/support/caller_terminal.h"
 
 namespace {
 
 constexpr std::string_view kQuery = "\x1b[6n";
 
-// One caller's terminal fed the exact bytes, another fed what the diff stage
-// sends; after every flush both must show the same cells, cursor and bells,
-// and each cursor query must reach them with the cursor in the same place.
+// One caller's terminal (libvterm) fed the exact bytes, another fed what
+// the diff stage sends, both as a UTF-8 caller gets them; after every flush
+// both must show the same cells, cursor and bells, and each cursor query
+// must reach them with the cursor in the same place. Colours the bytes
+// leave to the terminal (SGR 39 and 49) are a dark theme's on both.
 class Differential {
  public:
+  Differential() {
+    exact_.AssumeDarkTheme();
+    caller_.AssumeDarkTheme();
+  }
+
   void Write(const std::string& bytes) {
     for (size_t at = 0; at < bytes.size();) {
       const size_t q = bytes.find(kQuery, at);
       const size_t end = q == std::string::npos ? bytes.size() : q + kQuery.size();
-      exact_.Write(std::string_view(bytes).substr(at, end - at));
-      if (q != std::string::npos)
-        exactQueries_.push_back({exact_.View().Row(), exact_.View().Col()});
+      Feed(exact_, exactEncoder_, std::string_view(bytes).substr(at, end - at));
+      if (q != std::string::npos) exactQueries_.push_back({exact_.Row(), exact_.Col()});
       at = end;
     }
     Send(diff_.Draw(bytes));
@@ -32,37 +39,34 @@ class Differential {
 
   void Wait(const std::string& where) {
     Send(diff_.Flush());
-    const Screen& a = exact_.View();
-    const Screen& b = caller_.View();
-    for (int r = 1; r <= Screen::kRows; ++r) {
-      for (int c = 1; c <= Screen::kCols; ++c) {
-        ASSERT_EQ(a.At(r, c), b.At(r, c)) << where << ": cell " << r << "," << c << " exact '"
-                                          << a.RowText(r) << "' diff '" << b.RowText(r) << "'";
-      }
-    }
-    ASSERT_EQ(a.Row(), b.Row()) << where;
-    ASSERT_EQ(a.Col(), b.Col()) << where;
-    ASSERT_EQ(a.Bells(), b.Bells()) << where;
+    ASSERT_EQ(Differences(exact_.View(), caller_.View()), "") << where;
     ASSERT_EQ(exactQueries_, diffQueries_) << where;
   }
 
   size_t sent = 0;
 
  private:
+  static void Feed(CallerTerminal& terminal, Utf8Encoder& encoder, std::string_view bytes) {
+    std::string utf8;
+    encoder.Append(bytes, utf8);
+    terminal.Feed(utf8);
+  }
+
   void Send(const std::string& out) {
     sent += out.size();
     for (size_t at = 0; at < out.size();) {
       const size_t q = out.find(kQuery, at);
       const size_t end = q == std::string::npos ? out.size() : q + kQuery.size();
-      caller_.Write(std::string_view(out).substr(at, end - at));
-      if (q != std::string::npos)
-        diffQueries_.push_back({caller_.View().Row(), caller_.View().Col()});
+      Feed(caller_, callerEncoder_, std::string_view(out).substr(at, end - at));
+      if (q != std::string::npos) diffQueries_.push_back({caller_.Row(), caller_.Col()});
       at = end;
     }
   }
 
-  TerminalModel exact_;
-  TerminalModel caller_;
+  CallerTerminal exact_{CallerSet::kUtf8};
+  CallerTerminal caller_{CallerSet::kUtf8};
+  Utf8Encoder exactEncoder_;
+  Utf8Encoder callerEncoder_;
   CallerScreen diff_;
   std::vector<std::pair<int, int>> exactQueries_;
   std::vector<std::pair<int, int>> diffQueries_;
@@ -70,14 +74,34 @@ class Differential {
 
 // Pieces of what a door sends: its positioned colour writes, erases,
 // relative moves, saved cursors, scrolling line ends, bells, queries and
-// text of any byte.
+// text of any byte. Not in the text: ESC (sequences come as pieces), TAB
+// and FF, which the PC's console and xterm read differently, and a bare LF,
+// which libvterm's last row takes as leaving a wrap pending. No saved
+// cursor either: libvterm takes CSI s for setting margins.
 std::string RandomPiece(std::mt19937& rng) {
   auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-  static constexpr std::string_view kFixed[] = {
-      "\x1b[2J",  "\x1b[J",   "\x1b[1J",  "\x1b[K",   "\x1b[1K", "\x1b[2K",
-      "\x1b[s",   "\x1b[u",   "\x1b[0m",  "\x1b[m",   "\x1b[7m", "\x1b[27m",
-      "\x1b[22m", "\x1b[25m", "\x1b[39m", "\x1b[49m", "\r\n",    "\r",
-      "\n",       "\b",       "\t",       "\a",       "\x1b[6n", std::string_view("\0", 1)};
+  static constexpr std::string_view kFixed[] = {"\x1b[2J\x1b[H",
+                                                "\x1b[J",
+                                                "\x1b[1J",
+                                                "\x1b[K",
+                                                "\x1b[1K",
+                                                "\x1b[2K",
+                                                "\x1b[0m",
+                                                "\x1b[m",
+                                                "\x1b[7m",
+                                                "\x1b[27m",
+                                                "\x1b[22m",
+                                                "\x1b[25m",
+                                                "\x1b[39m",
+                                                "\x1b[49m",
+                                                "\r\n",
+                                                "\r",
+                                                "\n",
+                                                "\b",
+                                                "\a",
+                                                "\x1b(B",
+                                                "\x1b[6n",
+                                                std::string_view("\0", 1)};
   switch (pick(0, 7)) {
     case 0:
       return "\x1b[" + std::to_string(pick(1, 26)) + ";" + std::to_string(pick(1, 81)) +
@@ -97,9 +121,9 @@ std::string RandomPiece(std::mt19937& rng) {
       const int n = pick(0, 40);
       for (int i = 0; i < n; ++i) {
         const int kind = pick(0, 9);
-        text.push_back(static_cast<char>(kind == 0  ? pick(1, 31)
-                                         : kind < 3 ? pick(128, 255)
-                                                    : pick(32, 126)));
+        int b = kind == 0 ? pick(1, 31) : kind < 3 ? pick(128, 255) : pick(32, 127);
+        if (b == '\t' || b == '\n' || b == '\f' || b == 0x1B) b = '.';
+        text.push_back(static_cast<char>(b));
       }
       return text;
     }

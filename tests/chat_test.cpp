@@ -6,6 +6,7 @@
 
 #include "frame/input.h"
 #include "state/door_state.h"
+#include "tests/support/caller_terminal.h"
 #include "tests/support/door_harness.h"
 #include "tests/support/sysop_support.h"
 #include "tests/support/text.h"
@@ -51,6 +52,36 @@ TEST_F(ChatTest, BothSidesTypeUntilTheSysopsEsc) {
   // The sysop's typing reached the caller too.
   EXPECT_NE(Sent().find("h" + std::string(1, '\0') + "i" + std::string(1, '\0')),
             std::string::npos);
+  // On the caller's terminal, line under line.
+  CallerTerminal caller;
+  caller.ClearOnFormFeed();
+  caller.Feed(Sent());
+  EXPECT_EQ(caller.RowText(1), "Sysop CHAT active at 14:05");
+  EXPECT_EQ(caller.RowText(2), "hello there");
+  EXPECT_EQ(caller.RowText(3), "hi");
+}
+
+// An ANSI caller sees the chat where the sysop does: each line at its row,
+// and the cursor waiting on the line the typing goes to.
+TEST_F(ChatTest, AnAnsiCallerSeesTheSysopsChatScreen) {
+  Start(14, 5, 0);
+  door.ansiOn = -1;
+  std::string atStart;
+  h.Sysop(term::kF10).Then([&] {
+    CallerTerminal caller;
+    caller.Feed(Sent());
+    atStart = Differences(caller, h.screen(), 1, 23);
+  });
+  h.Caller("hello there\r").Sysop("hi\r").Sysop(term::kEsc).Caller("c");
+  ASSERT_FALSE(WaitForKey());
+  EXPECT_EQ(atStart, "");
+  CallerTerminal caller;
+  caller.Feed(Sent());
+  EXPECT_EQ(Differences(caller, h.screen(), 1, 23), "");
+  EXPECT_EQ(caller.RowText(3), "hello there");
+  EXPECT_EQ(caller.At(3, 1).fg, 10);
+  EXPECT_EQ(caller.RowText(4), "hi");
+  EXPECT_EQ(caller.At(4, 1).fg, 11);
 }
 
 // A fresh door for every row.

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -234,6 +235,55 @@ TEST_F(ConsoleServerTest, AListingQueryAnswersWithoutAttaching) {
   EXPECT_EQ(info.config, AbsoluteConfigPath(config));
   EXPECT_EQ(info.directory, std::filesystem::current_path().string());
   EXPECT_FALSE(door.Attached());
+}
+
+// Every listing connects to every door at once: a burst of them, more than
+// a short queue holds, is answered whole, and an attach among them still
+// gets the console.
+TEST_F(ConsoleServerTest, ABurstOfListingsIsAnsweredWholeAndAnAttachAmongThemGetsIn) {
+  door.SetInfo(3, "JOHN SMITH", 58);
+  constexpr int kListings = 40;
+  std::vector<int> fds;
+  for (int i = 0; i < kListings; ++i) {
+    const int fd = ConnectTo(door.SocketPath(), true);
+    ASSERT_GE(fd, 0) << "connection " << i << ": " << std::strerror(errno);
+    const std::string bytes = wire::Encode(i == kListings / 2 ? Type::kAttach : Type::kQuery,
+                                           i == kListings / 2 ? "/dev/pts/7" : "");
+    ASSERT_EQ(send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(bytes.size()));
+    fds.push_back(fd);
+  }
+  std::vector<PcKey> keys;
+  door.Service(keys);  // one turn of the door's wait
+  for (int i = 0; i < kListings; ++i) {
+    SCOPED_TRACE(i);
+    pollfd p{fds[i], POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 1000), 1);
+    char bytes[4096];
+    const ssize_t n = recv(fds[i], bytes, sizeof bytes, 0);
+    ASSERT_GT(n, 0);
+    wire::Reader reader;
+    reader.Feed(std::string_view(bytes, static_cast<size_t>(n)));
+    Message m;
+    ASSERT_TRUE(reader.Next(m));
+    EXPECT_EQ(m.type, i == kListings / 2 ? Type::kWelcome : Type::kInfo);
+    close(fds[i]);
+  }
+  EXPECT_TRUE(door.Attached());
+}
+
+// A sysop detaches and attaches again at once: the new attach, served in
+// the same turn as the detach, gets the console.
+TEST_F(ConsoleServerTest, AnAttachRightAfterADetachGetsTheConsole) {
+  Peer first(door, door.SocketPath());
+  ASSERT_TRUE(first.Attach());
+  first.Send(Type::kDetach);
+  first.Close();
+  Peer again(door, door.SocketPath());
+  again.Send(Type::kAttach, "/dev/pts/8");
+  Message m;
+  ASSERT_TRUE(again.Next(m));
+  EXPECT_EQ(m.type, Type::kWelcome);
 }
 
 TEST_F(ConsoleServerTest, APeerOfAnotherUserIsRefused) {

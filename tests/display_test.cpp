@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/console.h"
 #include "runtime/port.h"
 #include "state/door_state.h"
 #include "tests/support/door_harness.h"
@@ -101,6 +102,7 @@ TEST_F(DisplayTest, NewlineCentreAndCase) {
 TEST_F(DisplayTest, LocalCallWithDisplayOffOnlyMovesTheCursor) {
   door.localMode = 1;
   door.screenOn = 0;
+  LocalShown(false);  // as F9 leaves it
   Display("hidden", 15, 0, 0, 0, 6, 3, 0, 0, 0);
   EXPECT_TRUE(h.port.sent.empty());
   EXPECT_EQ(h.screen().RowText(6), "");
@@ -114,7 +116,7 @@ TEST_F(DisplayTest, OutputStopsAtRow23AndClrScrnClearsBoth) {
   EXPECT_EQ(h.port.sent, "\r\n\r\n\r\n");
   h.port.sent.clear();
   ClrScrn();
-  EXPECT_EQ(h.port.sent, door.clearScreenSeq);
+  EXPECT_EQ(h.port.sent, door.clearScreenSeq + E + "[H");
   door.ansiOn = 0;
   h.port.sent.clear();
   ClrScrn();

@@ -48,6 +48,12 @@ std::string Visible(const std::string& bytes, size_t from) {
   return text;
 }
 
+// The caller's screen once the game's menu is on it.
+bool AtTheMenu(PtyDoor& run, Screen& caller) {
+  return CallerScreen(
+      run, [](const Screen& s) { return s.RowText(22).find(kMenu) != std::string::npos; }, caller);
+}
+
 bool CallerSees(PtyDoor& run, const std::string& text, size_t from = 0) {
   Screen screen;
   return CallerScreen(
@@ -80,6 +86,18 @@ class EndToEndConsole : public ::testing::Test {
     files.WriteFile("DOOR.SYS", DoorHarness::JoinLines(DoorHarness::DoorSysLines()));
     config = files.WriteConfig(files.Path("DOOR.SYS"));
   }
+  // This node's console socket.
+  std::string Socket() const {
+    return ConsoleSocketDir(geteuid()) + "/" + ConsoleSocketName(AbsoluteConfigPath(config));
+  }
+  // Kills the door once it runs; its socket stays behind.
+  void KillOutright(PtyDoor& door) {
+    ASSERT_TRUE(door.WaitFor("\x1b[6n")) << door.received();
+    ASSERT_TRUE(std::filesystem::exists(Socket()));
+    door.Kill(SIGKILL);
+    EXPECT_EQ(door.WaitExit(10), 128 + SIGKILL);
+    ASSERT_TRUE(std::filesystem::exists(Socket())) << "a killed door removes nothing";
+  }
   DoorHarness files;  // the scratch directory and the standard caller
   std::string config;
 };
@@ -87,9 +105,7 @@ class EndToEndConsole : public ::testing::Test {
 TEST_F(EndToEndConsole, ASysopAttachesToADoorOnStdioDetachesAndComesBack) {
   PtyDoor run(PtyDoor::For(files.Path(""), config, PtyDoor::Line::kStdio));
   Screen caller;
-  ASSERT_TRUE(CallerScreen(
-      run, [](const Screen& s) { return s.RowText(22).find(kMenu) != std::string::npos; }, caller))
-      << run.received();
+  ASSERT_TRUE(AtTheMenu(run, caller)) << run.received();
 
   // The listing names the door; elsewhere there is none.
   {
@@ -244,9 +260,7 @@ TEST_F(EndToEndConsole, ADoorOnAShortTerminalKeepsItsStatusRowsThroughResizes) {
 TEST_F(EndToEndConsole, TheShellRunsAtTheConsoleAndAConsoleThatVanishesInAChat) {
   PtyDoor run(PtyDoor::For(files.Path(""), config, PtyDoor::Line::kStdio));
   Screen caller;
-  ASSERT_TRUE(CallerScreen(
-      run, [](const Screen& s) { return s.RowText(22).find(kMenu) != std::string::npos; }, caller))
-      << run.received();
+  ASSERT_TRUE(AtTheMenu(run, caller)) << run.received();
   auto console = std::make_unique<PtyConsole>(files.Path(""), std::vector<std::string>{config});
   ASSERT_TRUE(console->RowStarts(24, kStatusTop)) << Dump(console->screen) << console->output();
 
@@ -319,9 +333,7 @@ TEST_F(EndToEndConsole, TheDoorsOwnUserAndRootAttachAndOthersAreRefused) {
   options.unprivileged = true;
   PtyDoor run(options);
   Screen caller;
-  ASSERT_TRUE(CallerScreen(
-      run, [](const Screen& s) { return s.RowText(22).find(kMenu) != std::string::npos; }, caller))
-      << run.received();
+  ASSERT_TRUE(AtTheMenu(run, caller)) << run.received();
 
   for (const uid_t user : {kNobody, uid_t{0}}) {
     SCOPED_TRACE("uid " + std::to_string(user));
@@ -343,27 +355,70 @@ TEST_F(EndToEndConsole, TheDoorsOwnUserAndRootAttachAndOthersAreRefused) {
   EXPECT_EQ(run.WaitExit(10), 0);
 }
 
+// F9 twice from an attached console: blank while the display is off, then
+// the caller's screen as it is, with the caller's typing meanwhile; Ctrl-L
+// draws every cell of the console again, whatever its terminal shows.
+TEST_F(EndToEndConsole, TheDisplayBackOnShowsTheCallersScreenAndCtrlLRedrawsItAll) {
+  PtyDoor run(PtyDoor::For(files.Path(""), config, PtyDoor::Line::kStdio));
+  Screen caller;
+  ASSERT_TRUE(AtTheMenu(run, caller)) << run.received();
+  PtyConsole console(files.Path(""), {config});
+  ASSERT_TRUE(console.Until([&] { return console.screen.RowText(22).find(kMenu) == 0; }))
+      << Dump(console.screen);
+  const auto showsTheCaller = [&] {
+    caller = PaintCallerScreen(run.received());
+    for (int row = 1; row <= 23; ++row) {
+      if (console.screen.RowText(row) != caller.RowText(row)) return false;
+    }
+    return console.screen.RowText(24).rfind(kStatusTop, 0) == 0;
+  };
+  console.Send(term::kF9);
+  ASSERT_TRUE(console.Until([&] {
+    for (int row = 1; row <= 25; ++row) {
+      if (!console.screen.RowText(row).empty()) return false;
+    }
+    return true;
+  })) << Dump(console.screen);
+  const size_t from = run.received().size();
+  run.Send("b");  // the caller goes on meanwhile
+  ASSERT_TRUE(CallerSees(run, "Amount of Wager:", from));
+  console.Send(term::kF9);
+  EXPECT_TRUE(console.Until(showsTheCaller)) << Dump(console.screen);
+  EXPECT_NE(console.screen.RowText(20).find("Amount of Wager:"), std::string::npos)
+      << Dump(console.screen);
+
+  // The console's terminal garbled behind its back: Ctrl-L mends it all.
+  console.screen.Resize(25, 80);
+  console.Send("\x0c");
+  EXPECT_TRUE(console.Until(showsTheCaller)) << Dump(console.screen);
+  EXPECT_TRUE(console.screen.faults().empty()) << console.screen.faults().front();
+  console.Send(term::kF8);
+  EXPECT_EQ(run.WaitExit(10), 0);
+}
+
+// A door a test kills leaves its socket behind; the test's end clears it
+// away, so runs of the tests leave none.
+TEST_F(EndToEndConsole, TheSocketOfADoorATestKilledGoesWithTheTest) {
+  {
+    PtyDoor killed(PtyDoor::For(files.Path(""), config, PtyDoor::Line::kStdio));
+    KillOutright(killed);
+  }
+  EXPECT_FALSE(std::filesystem::exists(Socket()));
+}
+
 // A door killed outright leaves its socket behind; the next door on that
 // node takes its place, and a console attaches to the new one.
 TEST_F(EndToEndConsole, ASocketLeftByAKilledDoorIsReplaced) {
-  const std::string socket =
-      ConsoleSocketDir(geteuid()) + "/" + ConsoleSocketName(AbsoluteConfigPath(config));
-  {
-    PtyDoor killed(PtyDoor::For(files.Path(""), config, PtyDoor::Line::kStdio));
-    ASSERT_TRUE(killed.WaitFor("\x1b[6n")) << killed.received();
-    ASSERT_TRUE(std::filesystem::exists(socket));
-    killed.Kill(SIGKILL);
-    EXPECT_EQ(killed.WaitExit(10), 128 + SIGKILL);
-  }
-  ASSERT_TRUE(std::filesystem::exists(socket)) << "a killed door removes nothing";
+  const std::string socket = Socket();
+  // Kept to the end of the test: its end would clear away what it left.
+  PtyDoor killed(PtyDoor::For(files.Path(""), config, PtyDoor::Line::kStdio));
+  KillOutright(killed);
   PtyConsole none(files.Path(""), {config});
   EXPECT_EQ(none.WaitExit(), 1) << none.output();
 
   PtyDoor run(PtyDoor::For(files.Path(""), config, PtyDoor::Line::kStdio));
   Screen caller;
-  ASSERT_TRUE(CallerScreen(
-      run, [](const Screen& s) { return s.RowText(22).find(kMenu) != std::string::npos; }, caller))
-      << run.received();
+  ASSERT_TRUE(AtTheMenu(run, caller)) << run.received();
   PtyConsole console(files.Path(""), {config});
   ASSERT_TRUE(console.RowStarts(24, kStatusTop)) << Dump(console.screen) << console.output();
   console.Send(term::kF8);

@@ -17,13 +17,9 @@ namespace {
 
 const std::string kMenu = "(B)et (I)nstructions (H)igh Scores (R)edraw Screen (Q)uit Game:";
 
-// The caller's screen, the bytes first decoded as UTF-8 when `utf8`.
+// The caller's screen on a CP437 terminal, or on a UTF-8 one when `utf8`.
 Screen CallerScreen(const std::string& bytes, bool utf8) {
-  if (!utf8) return PaintCallerScreen(bytes);
-  Utf8Decoder decoder;
-  std::string cp437;
-  decoder.Feed(bytes, cp437);
-  return PaintCallerScreen(cp437);
+  return PaintCallerScreen(bytes, utf8 ? CallerSet::kUtf8 : CallerSet::kCp437);
 }
 
 template <typename Ready>

@@ -137,6 +137,15 @@ const Case kCases[] = {
      false,
      "zelkvon: cannot open caller's line /dev/zelkvon-no-such-port: No such file or directory", 68,
      kExitRunTimeError},
+    // A port named at a file of the sysop's: nothing is written into it.
+    {"PortIsARegularFile",
+     [](Node& node) {
+       node.WriteOpen("DOOR.SYS", ScratchDir::JoinLines(ScratchDir::DoorSysLines()));
+       node.WriteOpen("SYSOP.DAT", "IMPORTANT SYSOP DATA\r\n");
+       return std::vector<std::string>{"ZELKVON_COM1=" + node.files.Path("SYSOP.DAT"), node.config};
+     },
+     false, "zelkvon: cannot open caller's line {dir}/SYSOP.DAT: not a terminal device", 68,
+     kExitRunTimeError},
     {"BadOption", [](Node&) { return std::vector<std::string>{"--colour"}; }, false,
      "zelkvon: unknown option --colour", 0, kExitConfigurationError},
     {"NoArgument", [](Node&) { return std::vector<std::string>{}; }, false,
@@ -193,6 +202,9 @@ TEST_P(SetupMistake, SaysWhichFileLogsAsBeforeAndExitsWithItsStatus) {
   }
   // Nothing of the call was begun, so the board's file is as it wrote it.
   EXPECT_EQ(node.files.ReadFile("DOOR.SYS"), dropFile);
+  if (node.files.Exists("SYSOP.DAT")) {
+    EXPECT_EQ(node.files.ReadFile("SYSOP.DAT"), "IMPORTANT SYSOP DATA\r\n");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SetupMistake, ::testing::ValuesIn(kCases),

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <thread>
 
 #include "platform/linux_services.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -188,6 +190,23 @@ TEST(LinuxSerialPort, MissingDeviceCannotBeOpened) {
   LinuxSerialPort port;
   EXPECT_FALSE(port.Open(3, 8, 0, 0, 2));
   unsetenv("ZELKVON_COM3");
+}
+
+// A port named at something that is no terminal is no line: it is left
+// as it was, nothing written into it.
+TEST(LinuxSerialPort, WhatIsNoTerminalCannotBeOpened) {
+  ScratchDir dir;
+  dir.WriteFile("SYSOP.DAT", "IMPORTANT SYSOP DATA\r\n");
+  ASSERT_EQ(mkfifo(dir.Path("FIFO").c_str(), 0600), 0);
+  for (const std::string& path :
+       {dir.Path("SYSOP.DAT"), dir.Path("FIFO"), std::string("/dev/null")}) {
+    SCOPED_TRACE(path);
+    setenv("ZELKVON_COM3", path.c_str(), 1);
+    LinuxSerialPort port;
+    EXPECT_FALSE(port.Open(3, 8, 0, 0, 2));
+  }
+  unsetenv("ZELKVON_COM3");
+  EXPECT_EQ(dir.ReadFile("SYSOP.DAT"), "IMPORTANT SYSOP DATA\r\n");
 }
 
 TEST(LinuxSerialPort, ACarrierDropWakesTheWaitWhereTheDriverReportsModemLineChanges) {

@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "term/cp437.h"
+#include "term/viewport.h"
 #include "tests/support/term_model.h"
 
 namespace {
 
-// The terminal as far as the renderer may use it: CUP, full SGR, cursor
-// visibility, BEL and UTF-8 glyphs, autowrap off. Anything else, a glyph at an
+// The terminal as far as the renderer may use it: CUP, full SGR (and the
+// plain reset and clear before a full redraw), cursor visibility, BEL and
+// UTF-8 glyphs, autowrap off. Anything else, a glyph at an
 // unknown position or in an attribute not sent in this output, is a fault.
 struct Vt {
   std::array<Cell, Screen::kRows * Screen::kCols> cells{};
@@ -69,6 +71,10 @@ struct Vt {
     }
     if (final == 'H' && n.size() == 2 && n[0] >= 1 && n[0] <= 25 && n[1] >= 1 && n[1] <= 80) {
       row = n[0], col = n[1], ++cups;
+    } else if (final == 'm' && params == "0") {
+      attr = -1;  // the terminal's own colours: no glyph may rely on them
+    } else if (final == 'J' && params == "2") {
+      cells.fill(Cell{' ', 0x07});
     } else if (final == 'm' && n.size() >= 3 && n[0] == 0) {
       attr = SgrAttribute(n, faults), ++sgrs;
     } else if (params == "?25" && (final == 'h' || final == 'l')) {
@@ -97,6 +103,18 @@ struct Vt {
     return i + len;
   }
 };
+
+// The local screen on an 80x25 terminal, as the console draws it.
+Frame FrameOf(const Screen& s) {
+  Viewport viewport;
+  return viewport.Map(s, TermSize{Screen::kRows, Screen::kCols});
+}
+
+std::string Render(const Screen* previous, const Screen& next) {
+  if (!previous) return RenderFrame(nullptr, FrameOf(next));
+  const Frame before = FrameOf(*previous);
+  return RenderFrame(&before, FrameOf(next));
+}
 
 // What a terminal shows for a screen: byte 0 is drawn as a blank.
 void ExpectShows(const Vt& vt, const Screen& s) {
@@ -137,9 +155,10 @@ TEST(Render, FullScreenDrawsGlyphsAndColours) {
   s.SetColors(14, 1);
   s.Print("\xCD\xDB\x82");  // ═ █ é
   s.SetColors(7, 0);
-  const std::string out = RenderScreen(nullptr, s, 0);
+  const std::string out = Render(nullptr, s);
 
-  EXPECT_EQ(out.rfind("\x1b[1;1H\x1b[0;37;40m ", 0), 0u) << "starts by placing and colouring";
+  EXPECT_EQ(out.rfind("\x1b[0m\x1b[2J\x1b[1;1H\x1b[0;37;40m ", 0), 0u)
+      << "starts by clearing, placing and colouring";
   EXPECT_NE(out.find("\x1b[0;93;44m═█é\x1b[0;37;40m"), std::string::npos);
   EXPECT_EQ(out.substr(out.size() - 12), "\x1b[2;6H\x1b[?25h");
   Vt vt;
@@ -166,7 +185,7 @@ TEST(Render, AttributesBecomeFullSgr) {
     Screen before;
     Screen after;
     after.Put(3, 4, Cell{'x', c.attr});
-    EXPECT_EQ(RenderScreen(&before, after, 0), std::string("\x1b[3;4H") + c.sgr + "x\x1b[1;1H");
+    EXPECT_EQ(Render(&before, after), std::string("\x1b[3;4H") + c.sgr + "x\x1b[1;1H");
   }
 }
 
@@ -177,10 +196,10 @@ TEST(Render, OneChangedCellIsOneMoveOneSgrOneGlyph) {
   after.Locate(5, 10);
   after.SetColors(12, 0);
   after.Print("x");  // leaves the cursor just after the glyph
-  EXPECT_EQ(RenderScreen(&before, after, 0), "\x1b[5;10H\x1b[0;91;40mx");
+  EXPECT_EQ(Render(&before, after), "\x1b[5;10H\x1b[0;91;40mx");
 
   after.Locate(1, 1);
-  EXPECT_EQ(RenderScreen(&before, after, 0), "\x1b[5;10H\x1b[0;91;40mx\x1b[1;1H");
+  EXPECT_EQ(Render(&before, after), "\x1b[5;10H\x1b[0;91;40mx\x1b[1;1H");
 }
 
 TEST(Render, RunsNeedOneMoveAndGapsAnother) {
@@ -197,9 +216,9 @@ TEST(Render, RunsNeedOneMoveAndGapsAnother) {
   after.Locate(25, 80);
   after.Print("z");  // the bottom-right cell is safe with autowrap off
   Vt vt;
-  vt.Apply(RenderScreen(nullptr, before, 0));
+  vt.Apply(Render(nullptr, before));
   vt.cups = 0;
-  vt.Apply(RenderScreen(&before, after, 0));
+  vt.Apply(Render(&before, after));
   ExpectShows(vt, after);
   EXPECT_EQ(vt.cups, 6) << "3;5, 3;10, 3;80, 4;1, 25;80 and the final cursor";
 }
@@ -216,14 +235,14 @@ TEST(Render, CellContentNeverBecomesAControlCode) {
 
   const Screen blank;
   for (const Screen* previous : {static_cast<const Screen*>(nullptr), &blank}) {
-    const std::string out = RenderScreen(previous, s, 0);
+    const std::string out = Render(previous, s);
     const std::string rest = StripCsi(out);
     for (char c : rest) {
       const auto b = static_cast<unsigned char>(c);
       EXPECT_TRUE(b >= 0x20 || b == 7) << "control byte " << int{b};  // ESC included
     }
     Vt vt;
-    vt.Apply(RenderScreen(nullptr, Screen(), 0));
+    vt.Apply(Render(nullptr, Screen()));
     vt.Apply(out);
     ExpectShows(vt, s);
   }
@@ -239,9 +258,7 @@ TEST(Render, BellsRingOncePerNewBellUpToThree) {
                         {6, 4, 2}, {5, 5, 0}, {3, 5, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.rung) + " rung, " + std::to_string(c.shown) + " shown");
-    Screen s;
-    for (int i = 0; i < c.rung; ++i) s.Bell();
-    EXPECT_EQ(RenderScreen(&s, s, c.shown), std::string(c.expected, '\a'));
+    EXPECT_EQ(BellBytes(c.rung - c.shown), std::string(c.expected, '\a'));
   }
 }
 
@@ -249,20 +266,20 @@ TEST(Render, CursorVisibilityIsSentWhenItChanges) {
   Screen shown;
   Screen hidden;
   hidden.ShowCursor(false);
-  EXPECT_EQ(RenderScreen(&shown, hidden, 0), "\x1b[?25l");
-  EXPECT_EQ(RenderScreen(&hidden, shown, 0), "\x1b[?25h");
-  EXPECT_EQ(RenderScreen(&hidden, hidden, 0), "");
-  EXPECT_NE(RenderScreen(nullptr, hidden, 0).find("\x1b[?25l"), std::string::npos);
-  EXPECT_NE(RenderScreen(nullptr, shown, 0).find("\x1b[?25h"), std::string::npos);
+  EXPECT_EQ(Render(&shown, hidden), "\x1b[?25l");
+  EXPECT_EQ(Render(&hidden, shown), "\x1b[?25h");
+  EXPECT_EQ(Render(&hidden, hidden), "");
+  EXPECT_NE(Render(nullptr, hidden).find("\x1b[?25l"), std::string::npos);
+  EXPECT_NE(Render(nullptr, shown).find("\x1b[?25h"), std::string::npos);
 }
 
 TEST(Render, OnlyACursorMoveIsOneCup) {
   Screen before;
   before.Print("text");
   Screen after = before;
-  EXPECT_EQ(RenderScreen(&before, after, 0), "");
+  EXPECT_EQ(Render(&before, after), "");
   after.Locate(7, 33);
-  EXPECT_EQ(RenderScreen(&before, after, 0), "\x1b[7;33H");
+  EXPECT_EQ(Render(&before, after), "\x1b[7;33H");
 }
 
 // A random screen; `base` (when given) is kept apart from `changes` cells.
@@ -288,10 +305,10 @@ TEST(Render, DiffOnTopOfAFullDrawShowsTheSameAsAFullDraw) {
     const Screen a = RandomScreen(rng, nullptr, 400);
     const Screen b = RandomScreen(rng, seed % 4 == 0 ? nullptr : &a, static_cast<int>(seed * 10));
     Vt diffed;
-    diffed.Apply(RenderScreen(nullptr, a, 0));
-    diffed.Apply(RenderScreen(&a, b, 0));
+    diffed.Apply(Render(nullptr, a));
+    diffed.Apply(Render(&a, b));
     Vt full;
-    full.Apply(RenderScreen(nullptr, b, 0));
+    full.Apply(Render(nullptr, b));
     EXPECT_EQ(diffed.cells, full.cells);
     ExpectShows(diffed, b);
     ExpectShows(full, b);

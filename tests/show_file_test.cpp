@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <vector>
 
+#include "frame/display.h"
 #include "platform/files.h"
+#include "runtime/port.h"
 #include "startup/door_init.h"
 #include "state/door_state.h"
-#include "term/ansi.h"
+#include "tests/support/caller_terminal.h"
 #include "tests/support/door_harness.h"
 #include "tests/support/text.h"
 
@@ -47,30 +49,15 @@ class ShowFileTest : public ::testing::Test {
     for (int row = 1; row <= 23; ++row) rows.push_back(h.screen().RowText(row));
     return rows;
   }
-  // Rows 1-23 of what the caller's ANSI terminal makes of the bytes sent.
-  Screen CallerTerminal() const {
-    Screen terminal;
-    terminal.SetWindow(1, 23);
-    std::string bytes;
-    for (const char c : h.port.sent) {
-      if (c != '\0') bytes.push_back(c);  // a terminal shows nothing for NUL
-    }
-    AnsiPainter painter;
-    painter.Write(terminal, bytes);
-    return terminal;
-  }
-  // The local screen mirrors the caller's: the same characters everywhere
-  // and the same colours wherever something is written.
+  // The local screen mirrors the caller's: libvterm as the caller's
+  // terminal, 23 rows high like the sysop's window above the status rows,
+  // shows the same cells. The files' own codes leave colours to the
+  // terminal's theme, a dark one here.
   void ExpectMirror() const {
-    const Screen terminal = CallerTerminal();
-    for (int row = 1; row <= 23; ++row) {
-      SCOPED_TRACE(row);
-      ASSERT_EQ(h.screen().RowText(row), terminal.RowText(row));
-      for (int col = 1; col <= 80; ++col) {
-        if (terminal.At(row, col).ch == ' ') continue;
-        EXPECT_EQ(h.screen().At(row, col).attr, terminal.At(row, col).attr) << "col " << col;
-      }
-    }
+    CallerTerminal caller(CallerSet::kCp437, 23);
+    caller.AssumeDarkTheme();
+    caller.Feed(h.port.sent);
+    EXPECT_EQ(Differences(caller, h.screen(), 1, 23, false), "");
   }
   DoorHarness h;
 };
@@ -102,7 +89,7 @@ TEST_F(ShowFileTest, NameBetweenBlanksIsFoundAndTheFileClosed) {
 TEST_F(ShowFileTest, EmptyFileOnlyClearsTheScreens) {
   h.WriteFile("EMPTY.ASC", "");
   ASSERT_FALSE(Show("EMPTY.ASC"));
-  EXPECT_EQ(h.port.sent, door.clearScreenSeq);
+  EXPECT_EQ(h.port.sent, door.clearScreenSeq + E + "[H");
 }
 
 TEST_F(ShowFileTest, FiftyPlainLinesPauseAfter21And42) {
@@ -163,6 +150,50 @@ TEST_F(ShowFileTest, AnsiLinesThatEndOpenNeverPause) {
   EXPECT_EQ(h.screen().RowText(1).substr(0, 7), "Row 38 ");
   EXPECT_EQ(h.screen().RowText(23).substr(0, 7), "Row 60 ");
   ExpectMirror();
+}
+
+// Terminals that keep the cursor where it was on a clear (xterm and every
+// one after it) show a file drawn by cursor moves from the top-left corner
+// where the door means it: the colour bulletin's title shown after the menu.
+TEST_F(ShowFileTest, AClearHomesTheCallersCursorForTheFileAfterIt) {
+  h.Run([] { Display("(Q)uit Game: ", 11, 0, 0, 0, 22, 55, 0, 0, 0); });
+  const std::string title = "Zelk Vondo Top Ten Scores";
+  h.WriteFile("ZELKVONG.BLT", E + "[1;37;40m" + E + "[27C" + title + "\r\n");
+  ASSERT_FALSE(Show("ZELKVONG.BLT"));
+  CallerTerminal caller;
+  caller.Feed(h.port.sent);
+  EXPECT_EQ(caller.RowText(1), Blanks(27) + title);
+  EXPECT_EQ(caller.RowText(22), "");
+  ExpectMirror();
+}
+
+// A file that resets its colours as `tput sgr0` does on xterm (ESC ( B)
+// or holds a screen test (ESC # 8): neither final byte is painted on the
+// sysop's screen, nor sent in diff output. An exact caller gets the bytes
+// as they are, and xterm's kind runs the screen test.
+TEST_F(ShowFileTest, EscapesWithIntermediatesShowNothingOnEitherScreen) {
+  h.WriteFile("RESET.ANS", E + "[1;33;40mbold" + E + "(B" + E + "[m and plain\r\n");
+  h.WriteFile("ALIGN.ANS", E + "[1;33;40mtest" + E + "#8 card\r\n");
+  struct Case {
+    const char* file;
+    bool diff;
+    const char* row1;
+  };
+  const Case cases[] = {{"RESET.ANS", false, "bold and plain"},
+                        {"RESET.ANS", true, "bold and plain"},
+                        {"ALIGN.ANS", true, "test card"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + (c.diff ? " diff" : " exact"));
+    PortDiffOutput(c.diff);
+    h.port.sent.clear();
+    ASSERT_FALSE(Show(c.file));
+    PortSync();
+    EXPECT_EQ(h.screen().RowText(1), c.row1);
+    CallerTerminal caller;
+    caller.Feed(h.port.sent);
+    EXPECT_EQ(caller.RowText(1), c.row1);
+    PortDiffOutput(false);
+  }
 }
 
 TEST_F(ShowFileTest, MixedFileOnBothScreens) {

@@ -159,10 +159,16 @@ TEST_F(SysopKeysTest, DisplayOffAndOnAgain) {
     for (int row = 1; row <= 25; ++row) EXPECT_EQ(h.screen().RowText(row), "") << row;
     EXPECT_EQ(door.chatActive, 0);
   });
+  // On again, the sysop sees what the caller has, the typing done while
+  // the display was off included.
   h.Sysop(term::kF9).Then([&] {
     EXPECT_EQ(door.screenOn, -1);
     EXPECT_TRUE(h.screen().CursorVisible());
-    for (int row = 1; row <= 23; ++row) EXPECT_EQ(h.screen().RowText(row), "") << row;
+    EXPECT_EQ(h.screen().RowText(1), "ab");
+    EXPECT_EQ(h.screen().At(1, 1).attr, 10);
+    for (int row = 2; row <= 23; ++row) EXPECT_EQ(h.screen().RowText(row), "") << row;
+    EXPECT_EQ(h.screen().Row(), 1);
+    EXPECT_EQ(h.screen().Col(), 3);
     EXPECT_EQ(h.screen().RowText(24), kStandardRow24);
     EXPECT_EQ(ColourRow(h.screen(), 24), "RR" + std::string(78, 'g'));
     EXPECT_EQ(h.screen().WindowBottom(), 23);

@@ -21,7 +21,7 @@
 #include "runtime/host.h"
 #include "startup/door_init.h"
 #include "state/door_state.h"
-#include "term/ansi.h"
+#include "tests/support/caller_terminal.h"
 #include "tests/support/door_harness.h"
 #include "tests/support/text.h"
 
@@ -203,9 +203,9 @@ TEST_F(BulletinTest, ColourBulletinLinesUpOnAnAnsiTerminal) {
   SmallList();
   // Painted on an 80-column terminal, the full stops stand in column 14 and
   // the scores in columns 61-64, as in the plain bulletin one column left.
-  Screen terminal;
-  AnsiPainter painter;
-  painter.Write(terminal, h.ReadFile("ZELKVONG.BLT"));
+  CallerTerminal caller;
+  caller.Feed(h.ReadFile("ZELKVONG.BLT"));
+  const Screen terminal = caller.AsScreen();
   for (int row = 4; row <= 13; ++row) {
     SCOPED_TRACE(row);
     EXPECT_EQ(terminal.At(row, 14).ch, '.');
@@ -338,6 +338,10 @@ TEST(TopTenDamaged, KeptAsideLoggedOnceAndBegunAfreshWithTheCallersScore) {
       {"line 1 in a missing directory", ListOf({"500,ANN"}, "NODIR/X.BLT"), nullptr},
       {"line 1 a directory", ListOf({"500,ANN"}, "ADIR"),
        [](DoorHarness& h) { mkdir(h.Path("ADIR").c_str(), 0755); }},
+      // The bulletin written over the list, or over its lock, would wipe the scores.
+      {"line 1 the list itself", ListOf({"500,ANN"}, "ZELKVON.BUL"), nullptr},
+      {"line 1 the list in other letters", ListOf({"500,ANN"}, "./zelkvon.bul"), nullptr},
+      {"line 1 the lock", ListOf({"500,ANN"}, "ZELKVON.LCK"), nullptr},
       {"a directory at the list's name", "",
        [](DoorHarness& h) { mkdir(h.Path("ZELKVON.BUL").c_str(), 0755); }},
       {"a FIFO at the list's name", "",
@@ -627,6 +631,52 @@ TEST_F(ViewTopTenTest, PlainBulletinInItsColours) {
   EXPECT_EQ(rows[14], "");  // 14 lines and no more
   EXPECT_EQ(colours,
             (std::vector<int>{15, 10, 14, 12, 11, 11, 11, 11, 11, 11, 11, 11, 11, 14, -1}));
+}
+
+// Two nodes share the door directory: this caller waits at the offer while
+// another node's caller quits with a better score. The view shows the
+// bulletin as it is on disk when the caller answers, the other caller in it.
+TEST_F(ViewTopTenTest, TheViewShowsTheBulletinAsItIsWhenTheCallerAnswers) {
+  std::vector<std::string> rows;
+  h.Then([&] {
+     const pid_t node = fork();
+     ASSERT_GE(node, 0);
+     if (node == 0) {
+       int status = 0;
+       try {
+         door.userName = "OTHER NODE";
+         double score = 500;
+         UpdateTopTen(score);
+       } catch (...) {
+         status = 1;
+       }
+       _exit(status);
+     }
+     int status = -1;
+     ASSERT_EQ(waitpid(node, &status, 0), node);
+     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+   }).Caller("y");
+  h.Then([&] {
+     for (int row = 1; row <= 14; ++row) rows.push_back(h.screen().RowText(row));
+   }).Caller("\r");
+  ASSERT_FALSE(View());
+  ASSERT_EQ(rows.size(), 14u);
+  EXPECT_EQ(rows[3], Blanks(10) + " 1. OTHER NODE" + Blanks(35) + " 500");
+  EXPECT_EQ(rows[4], Blanks(10) + " 2. JOHN SMITH" + Blanks(35) + " 120");
+  CallerTerminal caller;
+  caller.Feed(h.port.sent);
+  EXPECT_EQ(caller.RowText(4), rows[3]);
+}
+
+// The view reads the bulletin at its own name only: a link put there, a
+// FIFO, a directory or an endless file is no bulletin to show.
+TEST_F(ViewTopTenTest, TheViewReadsOnlyARegularBulletinAndABoundedPart) {
+  h.WriteFile("SECRET.TXT", "not for callers\r\n");
+  std::filesystem::remove(h.Path("ZELKVON.BLT"));
+  std::filesystem::create_symlink(h.Path("SECRET.TXT"), h.Path("ZELKVON.BLT"));
+  h.Caller("y").Caller("\r");
+  View();
+  EXPECT_EQ(h.port.sent.find("not for callers"), std::string::npos);
 }
 
 TEST_F(ViewTopTenTest, DamagedListIsKeptAsideAndSaidToBeMissing) {

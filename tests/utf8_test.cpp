@@ -5,12 +5,14 @@
 #include <string>
 
 #include "term/cp437.h"
+#include "tests/support/caller_terminal.h"
 
 namespace {
 
 std::string Encode(const std::string& cp437) {
+  Utf8Encoder encoder;
   std::string out;
-  AppendCp437AsUtf8(cp437, out);
+  encoder.Append(cp437, out);
   return out;
 }
 
@@ -27,10 +29,60 @@ std::string AllBytes(int from, int to) {
   return s;
 }
 
-TEST(CallerUtf8, ControlsAndAsciiGoOutUnchanged) {
-  const std::string low = AllBytes(0, 127);
-  EXPECT_EQ(Encode(low), low);
+TEST(CallerUtf8, AsciiAndTheDoorsOwnControlsGoOutUnchanged) {
+  const std::string ascii = AllBytes(32, 126);
+  EXPECT_EQ(Encode(ascii), ascii);
+  const std::string controls("\0\a\b\n\f\r", 6);
+  EXPECT_EQ(Encode(controls), controls);
   EXPECT_EQ(Encode("\x1b[1;37;40m\r\n"), "\x1b[1;37;40m\r\n");
+}
+
+// ANSI art draws with the PC's glyphs for the control bytes; a UTF-8
+// terminal given the bytes themselves shows nothing, or obeys them (SO
+// switches xterm's character set, CAN cancels a sequence).
+TEST(CallerUtf8, EveryOtherControlByteGoesOutAsItsGlyph) {
+  for (int b = 1; b < 128; ++b) {
+    if ((b >= 32 && b < 127) || b == 7 || b == 8 || b == 10 || b == 12 || b == 13 || b == 27) {
+      continue;
+    }
+    SCOPED_TRACE(b);
+    const std::string utf8 = Encode(std::string(1, static_cast<char>(b)));
+    EXPECT_EQ(utf8, Cp437ToUtf8(static_cast<uint8_t>(b)));
+    CallerTerminal caller(CallerSet::kUtf8);
+    caller.Feed("\x1b[1;37;40m" + utf8);
+    EXPECT_EQ(caller.At(1, 1).ch, Cp437Glyph(static_cast<uint8_t>(b)));
+    EXPECT_EQ(caller.Col(), 2);
+  }
+}
+
+struct SequenceCase {
+  const char* name;
+  std::string cp437;
+  std::string utf8;
+};
+
+TEST(CallerUtf8, EscapeSequencesPassWholeEvenSplitAcrossWrites) {
+  const SequenceCase cases[] = {
+      {"CSI with parameters", "\x1b[1;31;40m\x03", "\x1b[1;31;40m\u2665"},
+      {"a designation's intermediate", "\x1b(B\x10", "\x1b(B\u25BA"},
+      {"ESC # 8", "\x1b#8\x11", "\x1b#8\u25C4"},
+      {"a private mode", "\x1b[?25l\x1e", "\x1b[?25l\u25B2"},
+      {"a door's control ends a sequence", "\x1b[1\b;31m\x1f", "\x1b[1\b;31m\u25BC"},
+      {"any other control ends it as its glyph", "\x1b[31\x01Hi", "\x1b[31\u263AHi"},
+      {"CAN ends a sequence", "\x1b[1\x18\x18", "\x1b[1\x18\u2191"},
+      {"a high byte ends a sequence", "\x1b[1\xdb\x19", "\x1b[1\u2588\u2193"},
+  };
+  for (const SequenceCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Encode(c.cp437), c.utf8);
+    for (size_t cut = 0; cut <= c.cp437.size(); ++cut) {
+      Utf8Encoder encoder;
+      std::string out;
+      encoder.Append(c.cp437.substr(0, cut), out);
+      encoder.Append(c.cp437.substr(cut), out);
+      EXPECT_EQ(out, c.utf8) << "cut at " << cut;
+    }
+  }
 }
 
 TEST(CallerUtf8, EveryHighByteGoesOutAsItsGlyphAndComesBack) {

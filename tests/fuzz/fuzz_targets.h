@@ -21,6 +21,7 @@
   X(pcboard, FuzzPcboard)          \
   X(proxy_header, FuzzProxyHeader) \
   X(rlogin, FuzzRlogin)            \
+  X(screen_diff, FuzzScreenDiff)   \
   X(show_file, FuzzShowFile)       \
   X(top_ten, FuzzTopTen)
 

@@ -104,7 +104,7 @@ void DoorHarness::PrepareCaller(bool remote) {
   PrepareDoorSys(lines);
 }
 
-const Screen& DoorHarness::screen() const { return LocalScreen(); }
+const Screen& DoorHarness::screen() const { return LocalView(); }
 
 std::string DoorHarness::ScreenDump() const {
   std::string dump;

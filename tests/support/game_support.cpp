@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "term/terminal_model.h"
+#include "tests/support/caller_terminal.h"
 
 namespace fs = std::filesystem;
 
@@ -13,10 +13,11 @@ void CopyDisplayFiles(const ScratchDir& h) {
   }
 }
 
-Screen PaintCallerScreen(std::string_view bytes) {
-  TerminalModel terminal;
-  terminal.Write(bytes);
-  return terminal.View();
+Screen PaintCallerScreen(std::string_view bytes, CallerSet set) {
+  CallerTerminal terminal(set);
+  terminal.ClearOnFormFeed();
+  terminal.Feed(bytes);
+  return terminal.AsScreen();
 }
 
 std::string TextAt(const Screen& screen, int row, int col, int length) {

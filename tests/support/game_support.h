@@ -8,13 +8,14 @@
 #include <string_view>
 
 #include "term/screen.h"
+#include "tests/support/caller_terminal.h"
 #include "tests/support/door_harness.h"
 
 // Copies ZELKVON.ANS, ZELKVON.ASC, INST.ANS and INST.ASC into the door's directory.
 void CopyDisplayFiles(const ScratchDir& h);
-// The caller's 80x25 terminal after these bytes. NULs are dropped, as a
-// terminal drops them.
-Screen PaintCallerScreen(std::string_view bytes);
+// The caller's 80x25 terminal (libvterm) after these bytes, read as a door
+// screen. A form feed clears it, as a plain caller's terminal takes it.
+Screen PaintCallerScreen(std::string_view bytes, CallerSet set = CallerSet::kCp437);
 // The text of a row from column `col`, `length` characters.
 std::string TextAt(const Screen& screen, int row, int col, int length);
 

@@ -10,6 +10,7 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -17,7 +18,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <stdexcept>
+
+#include "console/console_socket.h"
 
 extern char** environ;
 
@@ -198,6 +202,13 @@ PtyDoor::~PtyDoor() {
     kill(pid_, SIGKILL);
     waitpid(pid_, &status_, 0);
   }
+  // A door killed here or by the test left its console socket: the one it
+  // made goes, once nobody listens on it.
+  if (pid_ > 0) {
+    constexpr uid_t kNobody = 65534;
+    const uid_t uid = options_.unprivileged && geteuid() == 0 ? kNobody : geteuid();
+    RemoveDeadDoorSocket(options_.dir, options_.config, uid);
+  }
   if (lineMaster_ >= 0) close(lineMaster_);
   if (sysopMaster_ >= 0) close(sysopMaster_);
   if (telnetPid_ > 0) {
@@ -241,6 +252,25 @@ void PtyDoor::ResizeSysop(int rows, int cols) {
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(cols);
   ioctl(sysopMaster_, TIOCSWINSZ, &size);
+}
+
+void RemoveDeadDoorSocket(const std::string& dir, const std::string& config, uid_t uid) {
+  const size_t first = config.find_first_not_of(' ');
+  if (first == std::string::npos) return;
+  const std::string trimmed = config.substr(first, config.find_last_not_of(' ') - first + 1);
+  // The absolute name the door gave its configuration, from its directory.
+  std::string path = trimmed[0] == '/' ? trimmed : dir + "/" + trimmed;
+  char resolved[PATH_MAX];
+  if (realpath(path.c_str(), resolved)) path = resolved;
+  const std::string socket = ConsoleSocketDir(uid) + "/" + ConsoleSocketName(path);
+  struct stat st {};
+  if (lstat(socket.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != uid) return;
+  const int probe = ConnectTo(socket, true);
+  if (probe >= 0) {
+    close(probe);  // a door lives on this configuration
+    return;
+  }
+  if (errno == ECONNREFUSED) unlink(socket.c_str());
 }
 
 bool PumpUntil(const std::function<bool()>& done, double timeoutSeconds,

@@ -11,6 +11,11 @@
 #include <string_view>
 #include <vector>
 
+// Removes the console socket a door on `config` (its command line, from
+// `dir`) left as user `uid`, when it was killed: only that one, and only
+// while nobody listens on it.
+void RemoveDeadDoorSocket(const std::string& dir, const std::string& config, uid_t uid);
+
 class PtyDoor {
  public:
   // kSocket: a loopback TCP connection, the door's end on its standard
