@@ -1,7 +1,10 @@
-# Thin wrapper over CMake: `make` builds build/zelkvon, `make check` runs the
-# tests, `make test` everything CI runs, `make play` starts a game for a
-# local caller on the bundled demo door.
+# Thin wrapper over CMake: `make` builds build/zelkvon, `make unit` runs the
+# in-process tests, `make check` all tests, `make test` everything CI runs,
+# `make play` starts a game for a local caller on the bundled demo door.
 BUILD      ?= build
+# The tests' own builds, each in a folder of its own, so that switching
+# between `make` and `make test` rebuilds nothing.
+WERRORBUILD ?= build-werror
 SANBUILD   ?= build-san
 CLANGBUILD ?= build-clang
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
@@ -9,7 +12,8 @@ PREFIX     ?= /usr/local/lib/zelkvon
 # Warnings as errors: off for a sysop's build, on for the tests' own builds.
 WERROR     ?= OFF
 
-.PHONY: all deps configure test check sanitize clang fuzz play install bench clean
+.PHONY: all deps configure test unit check format format-check tidy sanitize clang fuzz play \
+  install bench clean
 
 all: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -20,9 +24,29 @@ deps:
 configure: deps
 	@cmake -S . -B $(BUILD) -DZELKVON_WERROR=$(WERROR)
 
+# The inner loop: only the in-process tests (label unit), a few seconds.
+unit: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target zelkvon_tests
+	@tools/run-tests $(BUILD) unit
+
 # The fast run: the in-process tests first, then the end-to-end ones.
 check: all
 	@tools/run-tests $(BUILD)
+
+# Formats every C++ file in the house style (.clang-format), in place.
+format:
+	@tools/check-deps format
+	@tools/format
+
+# What make test checks of it: no file differs from the house style.
+format-check:
+	@tools/check-deps format
+	@tools/format check $(FORMAT_COUNTS)
+
+# clang-tidy (.clang-tidy) on the sources changed since main; TIDY=all for every one.
+tidy: configure
+	@tools/check-deps format
+	@tools/tidy $(BUILD) $(TIDY)
 
 # The same tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize: deps
@@ -60,4 +84,4 @@ bench: configure
 	@bench/run-all $(BUILD)/zelkvon
 
 clean:
-	rm -rf $(BUILD) $(SANBUILD) $(CLANGBUILD) build-fuzz play
+	rm -rf $(BUILD) $(WERRORBUILD) $(SANBUILD) $(CLANGBUILD) build-fuzz play

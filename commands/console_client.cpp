@@ -338,6 +338,7 @@ int ListConsoles() {
         std::chrono::steady_clock::now() - start);
     if (spent.count() >= kListMs) break;
     std::vector<pollfd> fds;
+    fds.reserve(asked.size());
     for (const Asked& a : asked) fds.push_back({a.fd, POLLIN, 0});
     if (poll(fds.data(), fds.size(), static_cast<int>(kListMs - spent.count())) <= 0) break;
     for (size_t i = 0; i < asked.size(); ++i) {

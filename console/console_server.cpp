@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <utility>
 
 #include "console/console_socket.h"
 
@@ -164,8 +165,7 @@ void ConsoleServer::ServePending(Connection& c) {
     } else {
       attachedHolder_ =
           UserName(c.uid) + " (process " + std::to_string(c.pid) + ") on " + Printable(m.payload);
-      attached_ = std::move(c);
-      c.fd = -1;
+      attached_ = std::exchange(c, Connection{});
       outbox_ = wire::Encode(wire::Type::kWelcome);
       shownValid_ = false;
       shell_ = false;

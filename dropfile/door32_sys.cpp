@@ -2,9 +2,7 @@
 
 #include <string>
 #include <utility>
-#include <vector>
 
-#include "dropfile/drop_text.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "runtime/port.h"
@@ -13,8 +11,26 @@
 
 namespace {
 
-constexpr size_t kLines = 11;
-constexpr int kMinutesLine = 9;
+constexpr LineRow kRows[] = {
+    NumberLine(1, &DoorState::door32LineType),
+    NumberLine(2, &DoorState::door32Handle),
+    TextLine(3, &DoorState::connectSpeed),
+    RuleLine(4, nullptr, nullptr),  // the board's software: not used
+    NumberLine(5, &DoorState::userRecordNumber),
+    TextLine(6, &DoorState::userName),
+    TextLine(7, &DoorState::aliasName),
+    NumberLine(8, &DoorState::securityLevel),
+    // The one line written back; every other byte goes back as it was read.
+    MinutesLeftLine(9),
+    RuleLine(
+        10, [](const std::string& line) { door.graphicsOn = NumberField(line) >= 1 ? -1 : 0; },
+        nullptr),
+    NumberLine(11, &DoorState::nodeNumber),
+};
+static_assert(EveryLineInOrder(kRows) && std::size(kRows) == 11);
+
+// Every line is read and stripped before the first is converted.
+constexpr TextFormat kDoor32{.rows = kRows, .pauseSeconds = 3, .readWholeStripped = true};
 
 // The whole file as it was, so that the writer can give every other byte back.
 std::string RawText() {
@@ -60,33 +76,25 @@ std::pair<size_t, size_t> LineSpan(const std::string& text, int n) {
 
 }  // namespace
 
+const TextFormat& Door32SysFormat() { return kDoor32; }
+
 void ReadDoor32Sys() {
   door.door32Read = 1;
-  std::vector<std::string> line = ReadDropLines(kLines, 3, false);
-  for (std::string& text : line) text = Trim(text);
-  auto at = [&](int n) -> const std::string& { return line[static_cast<size_t>(n - 1)]; };
-
-  const int commType = NumberField(at(1));
-  const int handle = NumberField(at(2));
-  door.connectSpeed = at(3);
-  door.userRecordNumber = NumberField(at(5));
-  door.userName = at(6);
-  door.aliasName = at(7);
-  door.securityLevel = NumberField(at(8));
-  door.minutesLeft = NumberField(at(9));
-  door.graphicsOn = NumberField(at(10)) >= 1 ? -1 : 0;
-  door.nodeNumber = NumberField(at(11));
+  ReadTextFormat(kDoor32);
   // The file carries no logon time and no display toggle.
   door.callTimeMinutes = door.startMinutes;
   door.screenOn = -1;
   door.door32Text = RawText();
-  ChooseLine(commType, handle);
+  ChooseLine(door.door32LineType, door.door32Handle);
 }
 
 void WriteDoor32Sys() {
   std::string text = door.door32Text;
-  const auto [start, length] = LineSpan(text, kMinutesLine);
-  text.replace(start, length, std::to_string(door.timeLeftNow));
+  for (const LineRow& row : kRows) {
+    if (!row.write) continue;
+    const auto [start, length] = LineSpan(text, row.line);
+    text.replace(start, length, row.write());
+  }
   const int file = FreeFile();
   FileOpen(file, door.dropFilePath, FileMode::kOutput);
   FilePrint(file, text);

@@ -1,153 +1,107 @@
 #include "dropfile/door_sys.h"
 
 #include <string>
-#include <vector>
 
-#include "dropfile/drop_text.h"
 #include "state/convert.h"
 #include "state/door_state.h"
 
 namespace {
 
-constexpr size_t kLines = 52;
-
-int16_t YToggle(const std::string& line) { return line == "Y" ? -1 : 0; }
-int16_t YMarker(const std::string& line) { return line == "Y" ? 1 : 0; }
-
-// Fixed character positions: month, day, two-digit year.
-std::string DateOf(const std::string& line) {
-  return Left(line, 2) + "-" + (line.size() > 3 ? line.substr(3, 2) : std::string()) + "-" +
-         Right(line, 2);
-}
-
-}  // namespace
-
-void ReadDoorSys() {
-  door.doorSysRead = 1;
-  std::vector<std::string> line = ReadDropLines(kLines, 3, false);
-  for (std::string& text : line) text = Trim(text);
-  auto at = [&](int n) -> const std::string& { return line[static_cast<size_t>(n - 1)]; };
-
-  door.portText = at(1);
-  door.baudText = at(2);
-  door.connectSpeed = at(2);
-  if (at(1).size() == 5 && at(1).rfind("COM", 0) == 0 && at(1)[3] >= '1' && at(1)[3] <= '4' &&
-      at(1)[4] == ':') {
-    door.comPort = static_cast<int16_t>(at(1)[3] - '0');
+// Line 2's speed is the connect speed, unless line 1 names no port: then
+// the call is local, whatever line 2 says.
+void ConnectSpeedAndPort(const std::string& line) {
+  door.connectSpeed = line;
+  const std::string& port = door.portText;
+  if (port.size() == 5 && port.rfind("COM", 0) == 0 && port[3] >= '1' && port[3] <= '4' &&
+      port[4] == ':') {
+    door.comPort = static_cast<int16_t>(port[3] - '0');
   } else {
     door.comPort = 0;
     door.localMode = 1;
     door.connectSpeed = "LOCAL";
   }
-  door.parity = NumberField(at(3));
-  door.nodeNumber = NumberField(at(4));
-  door.lockedSpeed = at(5);
-  door.screenOn = YToggle(at(6));
-  door.printerOn = YToggle(at(7));
-  door.pageBellOn = YToggle(at(8));
-  door.alarmOn = YToggle(at(9));
-  door.userName = at(10);
-  door.userCity = at(11);
-  door.homePhone = at(12);
-  door.dataPhone = at(13);
-  door.userPassword = at(14);
-  door.securityLevel = NumberField(at(15));
-  door.timesOn = NumberField(at(16));
-  door.lastDateCalled = DateOf(at(17));
-  door.secondsLeftText = at(18);
-  door.minutesLeft = NumberField(at(19));
-  door.graphicsMode = at(20);
-  door.graphicsOn = at(20) == "GR" ? -1 : 0;
-  door.screenLength = NumberField(at(21));
-  door.expertMode = at(22);
-  door.conferenceText = at(23);
-  door.exitConference = NumberField(at(24));
-  door.expirationDate = at(25);
-  door.userRecordNumber = NumberField(at(26));
-  door.defaultProtocol = at(27);
-  door.totalUploads = NumberField(at(28));
-  door.totalDownloads = NumberField(at(29));
-  door.dailyDownloadK = RealField(at(30));
-  door.dailyDownloadMaxK = RealField(at(31));
-  door.birthDate = at(32);
-  door.mainDirectory = at(33);
-  door.genDirectory = at(34);
-  door.bbsSysopName = at(35);
-  door.aliasName = at(36);
-  door.eventTime = at(37);
-  door.errorCorrected = YMarker(at(38));
-  door.ansiNgText = at(39);
-  door.recordLockingText = at(40);
-  door.recordLocking = YMarker(at(40));
-  door.defaultColor = NumberField(at(41));
-  door.timeCredits = NumberField(at(42));
-  door.lastScanDate = at(43);
-  door.callTime = at(44);
-  door.callTimeMinutes = MinutesOfHHMM(at(44));
-  door.lastCallTime = at(45);
-  door.maxDailyFiles = NumberField(at(46));
-  door.filesToday = NumberField(at(47));
-  door.totalKUploaded = RealField(at(48));
-  door.totalKDownloaded = RealField(at(49));
-  door.userComment = at(50);
-  door.doorsOpened = NumberField(at(51));
-  door.messagesLeft = NumberField(at(52));
 }
 
-void WriteDoorSys() {
-  auto num = [](int value) { return std::to_string(value); };
-  WriteDropLines({
-      door.portText,
-      door.baudText,
-      num(door.parity),
-      num(door.nodeNumber),
-      door.lockedSpeed,
-      ToggleYN(door.screenOn),
-      ToggleYN(door.printerOn),
-      ToggleYN(door.pageBellOn),
-      ToggleYN(door.alarmOn),
-      door.userName,
-      door.userCity,
-      door.homePhone,
-      door.dataPhone,
-      door.userPassword,
-      num(door.securityLevel),
-      num(door.timesOn),
-      door.lastDateCalled,
-      door.secondsLeftText,
-      num(door.timeLeftNow),
-      door.graphicsMode,
-      num(door.screenLength),
-      door.expertMode,
-      door.conferenceText,
-      num(door.exitConference),
-      door.expirationDate,
-      num(door.userRecordNumber),
-      door.defaultProtocol,
-      num(door.totalUploads),
-      num(door.totalDownloads),
-      NumPlain(door.dailyDownloadK),
-      NumPlain(door.dailyDownloadMaxK),
-      door.birthDate,
-      door.mainDirectory,
-      door.genDirectory,
-      door.bbsSysopName,
-      door.aliasName,
-      door.eventTime,
-      MarkerYN(door.errorCorrected),
-      door.ansiNgText,
-      MarkerYN(door.recordLocking),
-      num(door.defaultColor),
-      num(door.timeCredits),
-      door.lastScanDate,
-      door.callTime,
-      door.lastCallTime,
-      num(door.maxDailyFiles),
-      num(door.filesToday),
-      NumPlain(door.totalKUploaded),
-      NumPlain(door.totalKDownloaded),
-      door.userComment,
-      num(door.doorsOpened),
-      num(door.messagesLeft),
-  });
+// Fixed character positions: month, day, two-digit year.
+void LastDateCalled(const std::string& line) {
+  door.lastDateCalled = Left(line, 2) + "-" +
+                        (line.size() > 3 ? line.substr(3, 2) : std::string()) + "-" +
+                        Right(line, 2);
 }
+
+constexpr LineRow kRows[] = {
+    TextLine(1, &DoorState::portText),
+    TextLine(2, &DoorState::baudText).Also(ConnectSpeedAndPort),
+    NumberLine(3, &DoorState::parity),
+    NumberLine(4, &DoorState::nodeNumber),
+    TextLine(5, &DoorState::lockedSpeed),
+    ToggleLine(6, &DoorState::screenOn),
+    ToggleLine(7, &DoorState::printerOn),
+    ToggleLine(8, &DoorState::pageBellOn),
+    ToggleLine(9, &DoorState::alarmOn),
+    TextLine(10, &DoorState::userName),
+    TextLine(11, &DoorState::userCity),
+    TextLine(12, &DoorState::homePhone),
+    TextLine(13, &DoorState::dataPhone),
+    TextLine(14, &DoorState::userPassword),
+    NumberLine(15, &DoorState::securityLevel),
+    NumberLine(16, &DoorState::timesOn),
+    RuleLine(17, LastDateCalled, [] { return door.lastDateCalled; }),
+    TextLine(18, &DoorState::secondsLeftText),  // as read, never brought up to date
+    MinutesLeftLine(19),
+    TextLine(20, &DoorState::graphicsMode).Also([](const std::string& line) {
+      door.graphicsOn = line == "GR" ? -1 : 0;
+    }),
+    NumberLine(21, &DoorState::screenLength),
+    TextLine(22, &DoorState::expertMode),
+    TextLine(23, &DoorState::conferenceText),
+    NumberLine(24, &DoorState::exitConference),
+    TextLine(25, &DoorState::expirationDate),
+    NumberLine(26, &DoorState::userRecordNumber),
+    TextLine(27, &DoorState::defaultProtocol),
+    NumberLine(28, &DoorState::totalUploads),
+    NumberLine(29, &DoorState::totalDownloads),
+    RealLine(30, &DoorState::dailyDownloadK),
+    RealLine(31, &DoorState::dailyDownloadMaxK),
+    TextLine(32, &DoorState::birthDate),
+    TextLine(33, &DoorState::mainDirectory),
+    TextLine(34, &DoorState::genDirectory),
+    TextLine(35, &DoorState::bbsSysopName),
+    TextLine(36, &DoorState::aliasName),
+    TextLine(37, &DoorState::eventTime),
+    MarkerLine(38, &DoorState::errorCorrected),
+    TextLine(39, &DoorState::ansiNgText),
+    // The text is kept as read; what goes back is the marker.
+    MarkerLine(40, &DoorState::recordLocking).Also([](const std::string& line) {
+      door.recordLockingText = line;
+    }),
+    NumberLine(41, &DoorState::defaultColor),
+    NumberLine(42, &DoorState::timeCredits),
+    TextLine(43, &DoorState::lastScanDate),
+    TextLine(44, &DoorState::callTime).Also([](const std::string& line) {
+      door.callTimeMinutes = MinutesOfHHMM(line);
+    }),
+    TextLine(45, &DoorState::lastCallTime),
+    NumberLine(46, &DoorState::maxDailyFiles),
+    NumberLine(47, &DoorState::filesToday),
+    RealLine(48, &DoorState::totalKUploaded),
+    RealLine(49, &DoorState::totalKDownloaded),
+    TextLine(50, &DoorState::userComment),
+    NumberLine(51, &DoorState::doorsOpened),
+    NumberLine(52, &DoorState::messagesLeft),
+};
+static_assert(EveryLineInOrder(kRows) && std::size(kRows) == 52);
+
+// Every line is read and stripped before the first is converted.
+constexpr TextFormat kDoorSys{.rows = kRows, .pauseSeconds = 3, .readWholeStripped = true};
+
+}  // namespace
+
+const TextFormat& DoorSysFormat() { return kDoorSys; }
+
+void ReadDoorSys() {
+  door.doorSysRead = 1;
+  ReadTextFormat(kDoorSys);
+}
+
+void WriteDoorSys() { WriteTextFormat(kDoorSys); }

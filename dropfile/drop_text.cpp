@@ -1,11 +1,14 @@
 #include "dropfile/drop_text.h"
 
+#include <string>
+#include <vector>
+
 #include "platform/error_detail.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "runtime/console.h"
 #include "runtime/waits.h"
-#include "state/door_state.h"
+#include "state/convert.h"
 #include "state/error_notice.h"
 #include "term/pc_colors.h"
 
@@ -20,8 +23,40 @@ void DropFileUnreadable(int pauseSeconds, bool red) {
   EndProgram(kExitRunTimeError);
 }
 
+std::string TimeLeftNowText() { return std::to_string(door.timeLeftNow); }
+
+void ReadLine(const LineRow& row, const std::string& text) {
+  switch (row.form) {
+    case LineForm::kText: door.*row.text = text; break;
+    case LineForm::kNumber:
+    case LineForm::kSignNumber: door.*row.number = NumberField(text); break;
+    case LineForm::kReal:
+    case LineForm::kSignReal: door.*row.real = RealField(text); break;
+    case LineForm::kToggle: door.*row.number = text == "Y" ? -1 : 0; break;
+    case LineForm::kMarker: door.*row.number = text == "Y" ? 1 : 0; break;
+    case LineForm::kRule: break;
+  }
+  if (row.also) row.also(text);
+}
+
+std::string WriteLine(const LineRow& row) {
+  if (row.write) return row.write();
+  switch (row.form) {
+    case LineForm::kText: return door.*row.text;
+    case LineForm::kNumber: return std::to_string(door.*row.number);
+    case LineForm::kSignNumber: return NumText(door.*row.number);
+    case LineForm::kReal: return NumPlain(door.*row.real);
+    case LineForm::kSignReal: return NumText(door.*row.real);
+    case LineForm::kToggle: return door.*row.number == -1 ? "Y" : "N";
+    case LineForm::kMarker: return door.*row.number == 1 ? "Y" : "N";
+    case LineForm::kRule: break;
+  }
+  return std::string();
+}
+
 namespace {
-int OpenDropFile(int pauseSeconds, bool red) {
+
+int OpenDrop(int pauseSeconds, bool red) {
   const int file = FreeFile();
   FileOpen(file, door.dropFilePath, FileMode::kInput);
   if (FileLength(file) < 12) {
@@ -30,34 +65,43 @@ int OpenDropFile(int pauseSeconds, bool red) {
   }
   return file;
 }
+
+// Closes the drop file however the reading ends.
+struct OpenDropFile {
+  int file;
+  OpenDropFile(int pauseSeconds, bool red) : file(OpenDrop(pauseSeconds, red)) {}
+  ~OpenDropFile() { FileClose(file); }
+  OpenDropFile(const OpenDropFile&) = delete;
+  OpenDropFile& operator=(const OpenDropFile&) = delete;
+};
+
 }  // namespace
 
-std::vector<std::string> ReadDropLines(size_t count, int pauseSeconds, bool red) {
-  const int file = OpenDropFile(pauseSeconds, red);
+void ReadLinesAsRead(int file, std::span<const LineRow> rows) {
+  int read = 0;
+  std::string text;
+  for (const LineRow& row : rows) {
+    for (; read < row.line; ++read) text = FileLineInput(file);
+    ReadLine(row, text);
+  }
+}
+
+void ReadTextFormat(const TextFormat& format) {
+  if (!format.readWholeStripped) {
+    const OpenDropFile open(format.pauseSeconds, format.red);
+    ReadLinesAsRead(open.file, format.rows);
+    return;
+  }
+  const int file = OpenDrop(format.pauseSeconds, format.red);
   std::vector<std::string> lines;
-  lines.reserve(count);
-  for (size_t i = 0; i < count; ++i) lines.push_back(FileLineInput(file));
+  for (int n = 1; n <= format.rows.back().line; ++n) lines.push_back(Trim(FileLineInput(file)));
   FileClose(file);
-  return lines;
+  for (const LineRow& row : format.rows) ReadLine(row, lines[static_cast<size_t>(row.line - 1)]);
 }
 
-DropLineReader::DropLineReader(int pauseSeconds, bool red)
-    : file_(OpenDropFile(pauseSeconds, red)) {}
-
-DropLineReader::~DropLineReader() { FileClose(file_); }
-
-const std::string& DropLineReader::operator()(int n) {
-  while (lines_.size() < static_cast<size_t>(n)) lines_.push_back(FileLineInput(file_));
-  return lines_[static_cast<size_t>(n - 1)];
-}
-
-void WriteDropLines(const std::vector<std::string>& lines) {
+void WriteTextFormat(const TextFormat& format) {
   const int file = FreeFile();
   FileOpen(file, door.dropFilePath, FileMode::kOutput);
-  for (const std::string& line : lines) FilePrintLine(file, line);
+  for (const LineRow& row : format.rows) FilePrintLine(file, WriteLine(row));
   FileClose(file);
 }
-
-std::string ToggleYN(int flag) { return flag == -1 ? "Y" : "N"; }
-
-std::string MarkerYN(int flag) { return flag == 1 ? "Y" : "N"; }

@@ -3,10 +3,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 #include <string>
 
-#include "dropfile/drop_text.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "state/convert.h"
@@ -19,109 +17,121 @@ constexpr int kUserRecordLength = 400;
 static_assert(sizeof(DoorState::pcboardRecord) == kRecordLength);
 static_assert(sizeof(DoorState::usersRecord) == kUserRecordLength);
 
-// A fixed field of a record: where it starts and how many bytes it holds.
-struct Field {
-  size_t offset;
-  size_t width;
+constexpr FieldRow StrippedField(size_t offset, size_t width, std::string DoorState::*field) {
+  return {.offset = offset, .width = width, .form = FieldForm::kStripped, .text = field};
+}
+constexpr FieldRow BytesField(size_t offset, size_t width, std::string DoorState::*field) {
+  return {.offset = offset, .width = width, .form = FieldForm::kBytes, .text = field};
+}
+constexpr FieldRow NumberField(size_t offset, size_t width, int16_t DoorState::*field,
+                               FieldForm form) {
+  return {.offset = offset, .width = width, .form = form, .number = field};
+}
+constexpr FieldRow Int16Field(size_t offset, int16_t DoorState::*field) {
+  return NumberField(offset, 2, field, FieldForm::kInt16);
+}
+constexpr FieldRow ByteField(size_t offset, int16_t DoorState::*field) {
+  return NumberField(offset, 1, field, FieldForm::kByte);
+}
+constexpr FieldRow ToggleField(size_t offset, int16_t DoorState::*field) {
+  return NumberField(offset, 2, field, FieldForm::kToggle);
+}
+constexpr FieldRow MarkerField(size_t offset, int16_t DoorState::*field) {
+  return NumberField(offset, 2, field, FieldForm::kMarker);
+}
+// A field read by `reading`; when `written` is named, the writer puts that
+// text back in it.
+constexpr FieldRow RuleField(size_t offset, size_t width, FieldReading reading,
+                             std::string DoorState::*written = nullptr) {
+  return {.offset = offset,
+          .width = width,
+          .text = written,
+          .also = reading,
+          .writtenBack = written != nullptr};
+}
+
+// PCBOARD.SYS, record 1. The two speeds come first: a blank connect speed
+// ends the call before anything else is taken.
+constexpr size_t kSpeedRows = 2;
+constexpr FieldRow kSysRows[] = {
+    RuleField(18, 5, [](std::string_view bytes) { door.connectSpeed = UCase(Trim(bytes)); }),
+    StrippedField(13, 5, &DoorState::lockedSpeed),
+    ToggleField(0, &DoorState::screenOn).WrittenBack(),
+    ToggleField(2, &DoorState::printerOn).WrittenBack(),
+    ToggleField(4, &DoorState::pageBellOn).WrittenBack(),
+    ToggleField(6, &DoorState::alarmOn).WrittenBack(),
+    StrippedField(8, 1, &DoorState::sysopFlag).WrittenBack(),  // an empty flag goes back blank
+    MarkerField(9, &DoorState::errorCorrected),
+    // Seven-bit graphics and anything else but "Y" are read, and go back, as "N".
+    RuleField(
+        11, 1,
+        [](std::string_view bytes) {
+          const bool graphics = bytes == "Y";
+          door.graphicsMode = graphics ? "Y" : "N";
+          door.graphicsOn = graphics ? -1 : 0;
+        },
+        &DoorState::graphicsMode),
+    BytesField(12, 1, &DoorState::nodeChatStatus).WrittenBack(),
+    Int16Field(23, &DoorState::userRecordNumber),
+    StrippedField(25, 15, &DoorState::userFirstName),
+    StrippedField(40, 12, &DoorState::userPassword),
+    Int16Field(52, &DoorState::callTimeMinutes),
+    Int16Field(54, &DoorState::minutesThisCall).WrittenBack(),
+    BytesField(56, 5, &DoorState::callTime),
+    // The time allowed (offset 61) and the conference (65) are not used.
+    StrippedField(84, 25, &DoorState::userName),
+    Int16Field(109, &DoorState::minutesLeft).WrittenFrom(&DoorState::timeLeftNow),
+    ByteField(111, &DoorState::nodeNumber),
+    RuleField(125, 1,
+              [](std::string_view bytes) {
+                const char port = bytes[0];
+                door.comPort = static_cast<int16_t>(port >= '0' && port <= '9' ? port - '0' : 0);
+              }),
 };
 
-// PCBOARD.SYS, record 1.
-constexpr Field kDisplay{0, 2};
-constexpr Field kPrinter{2, 2};
-constexpr Field kPageBell{4, 2};
-constexpr Field kAlarm{6, 2};
-constexpr Field kSysopFlag{8, 1};
-constexpr Field kErrorCorrected{9, 2};
-constexpr Field kGraphics{11, 1};
-constexpr Field kNodeChat{12, 1};
-constexpr Field kPortSpeed{13, 5};
-constexpr Field kConnectSpeed{18, 5};
-constexpr Field kUserRecord{23, 2};
-constexpr Field kFirstName{25, 15};
-constexpr Field kPassword{40, 12};
-constexpr Field kLogonMinutes{52, 2};
-constexpr Field kMinutesUsed{54, 2};
-constexpr Field kLogonTime{56, 5};
-constexpr Field kFullName{84, 25};
-constexpr Field kMinutesLeft{109, 2};
-constexpr Field kNode{111, 1};
-constexpr Field kComPort{125, 1};
+// The board's user file, the caller's record; only read.
+constexpr FieldRow kUserRows[] = {
+    StrippedField(25, 24, &DoorState::userCity),
+    StrippedField(61, 13, &DoorState::dataPhone),
+    StrippedField(74, 13, &DoorState::homePhone),
+    // YYMMDD as MM-DD-YY.
+    RuleField(87, 6,
+              [](std::string_view bytes) {
+                const std::string yymmdd = Trim(bytes);
+                door.lastDateCalled = (yymmdd.size() > 2 ? yymmdd.substr(2, 2) : std::string()) +
+                                      "-" + Right(yymmdd, 2) + "-" + Left(yymmdd, 2);
+              }),
+    BytesField(98, 1, &DoorState::expertMode),
+    BytesField(99, 1, &DoorState::defaultProtocol),
+    BytesField(101, 6, &DoorState::lastScanDate),
+    ByteField(107, &DoorState::securityLevel),
+    Int16Field(108, &DoorState::timesOn),
+    ByteField(110, &DoorState::screenLength),
+    Int16Field(111, &DoorState::totalUploads),
+    Int16Field(113, &DoorState::totalDownloads),
+    BytesField(123, 30, &DoorState::userComment),
+    BytesField(185, 6, &DoorState::expirationDate),
+};
 
-// The board's user file, the caller's record.
-constexpr Field kCity{25, 24};
-constexpr Field kDataPhone{61, 13};
-constexpr Field kHomePhone{74, 13};
-constexpr Field kLastCall{87, 6};
-constexpr Field kExpert{98, 1};
-constexpr Field kProtocol{99, 1};
-constexpr Field kLastScan{101, 6};
-constexpr Field kSecurity{107, 1};
-constexpr Field kTimesOn{108, 2};
-constexpr Field kPageLength{110, 1};
-constexpr Field kUploads{111, 2};
-constexpr Field kDownloads{113, 2};
-constexpr Field kComment{123, 30};
-constexpr Field kExpiry{185, 6};
-
-constexpr bool AllFit(std::initializer_list<Field> fields, size_t length) {
-  for (const Field& f : fields) {
-    if (f.offset + f.width > length) return false;
+constexpr bool AllFit(std::span<const FieldRow> rows, size_t length) {
+  for (const FieldRow& row : rows) {
+    if (row.offset + row.width > length) return false;
   }
   return true;
 }
-static_assert(AllFit({kDisplay,        kPrinter,   kPageBell,    kAlarm,        kSysopFlag,
-                      kErrorCorrected, kGraphics,  kNodeChat,    kPortSpeed,    kConnectSpeed,
-                      kUserRecord,     kFirstName, kPassword,    kLogonMinutes, kMinutesUsed,
-                      kLogonTime,      kFullName,  kMinutesLeft, kNode,         kComPort},
-                     kRecordLength));
-static_assert(AllFit({kCity, kDataPhone, kHomePhone, kLastCall, kExpert, kProtocol, kLastScan,
-                      kSecurity, kTimesOn, kPageLength, kUploads, kDownloads, kComment, kExpiry},
-                     kUserRecordLength));
+static_assert(AllFit(kSysRows, kRecordLength) && AllFit(kUserRows, kUserRecordLength));
 
-constexpr int kRecordLockingLine = 90;
-constexpr int kUsersPathLine = 29;
+// PCBOARD.DAT: every line up to 90 is read; these two are used.
+constexpr LineRow kDatRows[] = {
+    TextLine(29, &DoorState::usersFilePath),
+    RuleLine(
+        90, [](const std::string& line) { door.recordLocking = line == "-1" ? 1 : 0; }, nullptr),
+};
 
 template <size_t N>
-std::string Text(const std::array<uint8_t, N>& record, Field f) {
-  return std::string(reinterpret_cast<const char*>(record.data()) + f.offset, f.width);
+std::string_view Bytes(const std::array<uint8_t, N>& record) {
+  return std::string_view(reinterpret_cast<const char*>(record.data()), N);
 }
-
-template <size_t N>
-std::string Stripped(const std::array<uint8_t, N>& record, Field f) {
-  return Trim(Text(record, f));
-}
-
-// Low byte first, signed.
-template <size_t N>
-int16_t Int16(const std::array<uint8_t, N>& record, Field f) {
-  const unsigned value = record[f.offset] | (static_cast<unsigned>(record[f.offset + 1]) << 8);
-  return static_cast<int16_t>(static_cast<uint16_t>(value));
-}
-
-template <size_t N>
-int16_t Byte(const std::array<uint8_t, N>& record, Field f) {
-  return record[f.offset];
-}
-
-// "-1" is on; anything else (" 0" as the board writes it) is off.
-template <size_t N>
-bool On(const std::array<uint8_t, N>& record, Field f) {
-  return Text(record, f) == "-1";
-}
-
-void PutText(Field f, const std::string& text) {
-  for (size_t i = 0; i < f.width; ++i) {
-    door.pcboardRecord[f.offset + i] = static_cast<uint8_t>(i < text.size() ? text[i] : ' ');
-  }
-}
-
-void PutInt16(Field f, int16_t value) {
-  const auto bits = static_cast<uint16_t>(value);
-  door.pcboardRecord[f.offset] = static_cast<uint8_t>(bits & 0xFF);
-  door.pcboardRecord[f.offset + 1] = static_cast<uint8_t>(bits >> 8);
-}
-
-void PutToggle(Field f, int flag) { PutText(f, flag == -1 ? "-1" : " 0"); }
 
 template <size_t N>
 void Load(std::array<uint8_t, N>& record, const std::string& bytes) {
@@ -136,38 +146,14 @@ void ReadRecord() {
     DropFileUnreadable(2, false);
   }
   Load(door.pcboardRecord, FileGetRecord(file, 1));
-  const auto& r = door.pcboardRecord;
-
-  door.connectSpeed = UCase(Stripped(r, kConnectSpeed));
-  door.lockedSpeed = Stripped(r, kPortSpeed);
+  const std::span<const FieldRow> rows(kSysRows);
+  ReadFields(rows.first(kSpeedRows), Bytes(door.pcboardRecord));
   // Nobody is on the line: leave quietly and give the board nothing back.
   if (door.connectSpeed.empty()) {
     FileCloseAll();
     EndProgram();
   }
-
-  door.screenOn = On(r, kDisplay) ? -1 : 0;
-  door.printerOn = On(r, kPrinter) ? -1 : 0;
-  door.pageBellOn = On(r, kPageBell) ? -1 : 0;
-  door.alarmOn = On(r, kAlarm) ? -1 : 0;
-  door.sysopFlag = Stripped(r, kSysopFlag);
-  door.errorCorrected = On(r, kErrorCorrected) ? 1 : 0;
-  const bool graphics = Text(r, kGraphics) == "Y";
-  door.graphicsMode = graphics ? "Y" : "N";
-  door.graphicsOn = graphics ? -1 : 0;
-  door.nodeChatStatus = Text(r, kNodeChat);
-  door.userRecordNumber = Int16(r, kUserRecord);
-  door.userFirstName = Stripped(r, kFirstName);
-  door.userPassword = Stripped(r, kPassword);
-  door.callTimeMinutes = Int16(r, kLogonMinutes);
-  door.minutesThisCall = Int16(r, kMinutesUsed);
-  door.callTime = Text(r, kLogonTime);
-  // The time allowed (offset 61) and the conference (65) are not used.
-  door.userName = Stripped(r, kFullName);
-  door.minutesLeft = Int16(r, kMinutesLeft);
-  door.nodeNumber = Byte(r, kNode);
-  const char port = static_cast<char>(r[kComPort.offset]);
-  door.comPort = static_cast<int16_t>(port >= '0' && port <= '9' ? port - '0' : 0);
+  ReadFields(rows.subspan(kSpeedRows), Bytes(door.pcboardRecord));
   FileClose(file);
 }
 
@@ -176,44 +162,66 @@ void ReadBoardConfiguration() {
   door.pcbDatPath = path.substr(0, path.size() - 3) + "DAT";
   const int file = FreeFile();
   FileOpen(file, door.pcbDatPath, FileMode::kInput);
-  for (int line = 1; line < kUsersPathLine; ++line) FileLineInput(file);
-  door.usersFilePath = FileLineInput(file);
-  FileLineInput(file);  // lines 30 and 31 carry nothing the door uses
-  FileLineInput(file);
-  for (int line = kUsersPathLine + 3; line < kRecordLockingLine; ++line) FileLineInput(file);
-  door.recordLocking = FileLineInput(file) == "-1" ? 1 : 0;
+  ReadLinesAsRead(file, kDatRows);
   FileClose(file);
-}
-
-// YYMMDD as MM-DD-YY.
-std::string DateOf(const std::string& yymmdd) {
-  return (yymmdd.size() > 2 ? yymmdd.substr(2, 2) : std::string()) + "-" + Right(yymmdd, 2) + "-" +
-         Left(yymmdd, 2);
 }
 
 void ReadUserRecord() {
   const int file = FreeFile();
   FileOpen(file, door.usersFilePath, FileMode::kRandomRead, kUserRecordLength);
   Load(door.usersRecord, FileGetRecord(file, door.userRecordNumber));
-  const auto& u = door.usersRecord;
-  door.userCity = Stripped(u, kCity);
-  door.dataPhone = Stripped(u, kDataPhone);
-  door.homePhone = Stripped(u, kHomePhone);
-  door.lastDateCalled = DateOf(Stripped(u, kLastCall));
-  door.expertMode = Text(u, kExpert);
-  door.defaultProtocol = Text(u, kProtocol);
-  door.lastScanDate = Text(u, kLastScan);
-  door.securityLevel = Byte(u, kSecurity);
-  door.timesOn = Int16(u, kTimesOn);
-  door.screenLength = Byte(u, kPageLength);
-  door.totalUploads = Int16(u, kUploads);
-  door.totalDownloads = Int16(u, kDownloads);
-  door.userComment = Text(u, kComment);
-  door.expirationDate = Text(u, kExpiry);
+  ReadFields(kUserRows, Bytes(door.usersRecord));
   FileClose(file);
 }
 
 }  // namespace
+
+std::span<const FieldRow> PcboardSysRows() { return kSysRows; }
+std::span<const FieldRow> PcboardUserRows() { return kUserRows; }
+std::span<const LineRow> PcboardDatRows() { return kDatRows; }
+
+void ReadFields(std::span<const FieldRow> rows, std::string_view record) {
+  for (const FieldRow& row : rows) {
+    const std::string_view bytes = record.substr(row.offset, row.width);
+    const auto byte = [&](size_t i) { return static_cast<uint8_t>(bytes[i]); };
+    switch (row.form) {
+      case FieldForm::kStripped: door.*row.text = Trim(bytes); break;
+      case FieldForm::kBytes: door.*row.text = std::string(bytes); break;
+      case FieldForm::kInt16:
+        door.*row.number =
+            static_cast<int16_t>(static_cast<uint16_t>(byte(0) | (unsigned{byte(1)} << 8)));
+        break;
+      case FieldForm::kByte: door.*row.number = byte(0); break;
+      case FieldForm::kToggle: door.*row.number = bytes == "-1" ? -1 : 0; break;
+      case FieldForm::kMarker: door.*row.number = bytes == "-1" ? 1 : 0; break;
+      case FieldForm::kRule: break;
+    }
+    if (row.also) row.also(bytes);
+  }
+}
+
+void WriteFields(std::span<const FieldRow> rows, std::span<uint8_t> record) {
+  for (const FieldRow& row : rows) {
+    if (!row.writtenBack) continue;
+    const std::span<uint8_t> field = record.subspan(row.offset, row.width);
+    const auto putText = [&](const std::string& text) {
+      for (size_t i = 0; i < field.size(); ++i) {
+        field[i] = static_cast<uint8_t>(i < text.size() ? text[i] : ' ');
+      }
+    };
+    switch (row.form) {
+      case FieldForm::kToggle: putText(door.*row.number == -1 ? "-1" : " 0"); break;
+      case FieldForm::kInt16: {
+        const auto bits =
+            static_cast<uint16_t>(door.*(row.writtenFrom ? row.writtenFrom : row.number));
+        field[0] = static_cast<uint8_t>(bits & 0xFF);
+        field[1] = static_cast<uint8_t>(bits >> 8);
+        break;
+      }
+      default: putText(door.*row.text); break;
+    }
+  }
+}
 
 void ReadPcboardSys() {
   door.pcboardRead = 1;
@@ -227,17 +235,7 @@ void WritePcboardSys() {
   // Record 1 is rewritten over the old file's bytes, so whatever the board
   // keeps past the record goes back untouched.
   FileOpen(file, door.dropFilePath, FileMode::kRandomWrite, kRecordLength);
-  PutToggle(kDisplay, door.screenOn);
-  PutToggle(kPrinter, door.printerOn);
-  PutToggle(kPageBell, door.pageBellOn);
-  PutToggle(kAlarm, door.alarmOn);
-  PutInt16(kMinutesLeft, door.timeLeftNow);
-  PutInt16(kMinutesUsed, door.minutesThisCall);
-  PutText(kGraphics, door.graphicsMode);
-  PutText(kSysopFlag, door.sysopFlag);
-  PutText(kNodeChat, door.nodeChatStatus);
-  FilePutRecord(file, 1,
-                std::string(reinterpret_cast<const char*>(door.pcboardRecord.data()),
-                            door.pcboardRecord.size()));
+  WriteFields(kSysRows, door.pcboardRecord);
+  FilePutRecord(file, 1, std::string(Bytes(door.pcboardRecord)));
   FileClose(file);
 }

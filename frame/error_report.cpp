@@ -10,8 +10,6 @@
 #include "state/door_state.h"
 #include "state/error_notice.h"
 
-namespace {}  // namespace
-
 void OnError(int number, int line) { ErrorReport(number, line); }
 
 void ErrorReport(int errorNumber, int lineNumber) {

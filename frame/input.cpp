@@ -211,9 +211,12 @@ void CheckKeyboardTimeout(double since) {
   if (door.idleTimeoutSeconds < 60) door.idleTimeoutSeconds = 300;
   const int limit = door.idleTimeoutSeconds;
   if (idle > limit) {
+    // Whole minutes, then the rest in hundredths of a minute.
+    const int minutes = limit / 60;
+    const int hundredths = limit % 60 * 100 / 60;
     Output(2);
-    Display("Keyboard timeout after" + NumText(limit / 60) + "." +
-                std::to_string(limit % 60 * 100 / 60) + " minutes . . .",
+    Display("Keyboard timeout after" + NumText(minutes) + "." + std::to_string(hundredths) +
+                " minutes . . .",
             pc::kLightRed, pc::kBlack, 0, 1, 0, 0, 1, 1, 0);
     Delay(3);
     ExitDoor("Y");

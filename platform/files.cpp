@@ -380,14 +380,6 @@ FileStatus FileStatusOf(std::string_view path, bool followLink) {
   return status;
 }
 
-void FileDelete(std::string_view path) {
-  if (BadName(path)) RaiseError(kBadFileName);
-  const std::string target = ResolvePath(path);
-  if (unlink(target.c_str()) != 0) {
-    RaiseFileError(OpenErrorNumber(errno), "delete", path, target, errno);
-  }
-}
-
 std::string ResolvePath(std::string_view path) {
   std::string written(path);
   if (written.empty() || Exists(written)) return written;

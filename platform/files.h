@@ -52,7 +52,6 @@ bool FileExistsHere(std::string_view path);
 // link), as FileLineInput reads them, and its length in bytes; an errno
 // value instead of a run-time error, for a file the caller can repair.
 int FileReadLines(std::string_view path, std::vector<std::string>& lines, size_t& bytes);
-void FileDelete(std::string_view path);
 
 // What the file system tells of a path, taken as written (no name matching).
 enum class FileKind { kMissing, kRegular, kDirectory, kCharDevice, kLink, kOther };

@@ -106,7 +106,7 @@ class LinuxSerialPort : public SerialPort {
 // The sysop's terminal on standard input and output, when both are
 // terminals and not the caller's line; headless otherwise. With a mirror,
 // a terminal elsewhere can attach while the door has none of its own.
-class LinuxConsole : public Console {
+class LinuxConsole final : public Console {
  public:
   explicit LinuxConsole(bool attach);
   ~LinuxConsole() override;

@@ -18,11 +18,6 @@ std::string DateText() {
   return text;
 }
 
-int MinutesSinceMidnight() {
-  const LocalTime t = CurrentHost().clock->Now();
-  return t.hour * 60 + t.minute;
-}
-
 float TimerSeconds() {
   const LocalTime t = CurrentHost().clock->Now();
   return static_cast<float>(t.hour * 3600 + t.minute * 60 + t.second + t.fraction);

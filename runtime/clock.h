@@ -7,8 +7,6 @@
 std::string TimeText();
 // MM-DD-YYYY
 std::string DateText();
-// Whole minutes since midnight (0-1439).
-int MinutesSinceMidnight();
 // Seconds since midnight, single precision with fractions.
 float TimerSeconds();
 double MonotonicSeconds();

@@ -121,12 +121,14 @@ struct DoorState {
 
   // The writers' bookkeeping: which format was read, and what each writer needs back as it was
   // read.
-  int16_t pcboardRead = 0;   // marker
-  int16_t doorSysRead = 0;   // marker
-  int16_t callinfoRead = 0;  // marker
-  int16_t dorinfoRead = 0;   // marker
-  int16_t door32Read = 0;    // marker
-  std::string door32Text;    // the DOOR32.SYS bytes as read, for the writer
+  int16_t pcboardRead = 0;     // marker
+  int16_t doorSysRead = 0;     // marker
+  int16_t callinfoRead = 0;    // marker
+  int16_t dorinfoRead = 0;     // marker
+  int16_t door32Read = 0;      // marker
+  std::string door32Text;      // the DOOR32.SYS bytes as read, for the writer
+  int16_t door32LineType = 0;  // DOOR32.SYS line 1: 0 local, 1 serial, 2 telnet
+  int16_t door32Handle = 0;    // line 2: the descriptor the board handed down
   std::array<uint8_t, 128> pcboardRecord{};
   std::array<uint8_t, 400> usersRecord{};
   std::string pcbDatPath;

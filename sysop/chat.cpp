@@ -14,8 +14,6 @@
 #include "status/status.h"
 #include "term/pc_colors.h"
 
-namespace {}  // namespace
-
 void SysopChat() {
   // The chat reads through GetInput; the answer the door was waiting for
   // (or had just read) must come back unchanged when the chat is over.

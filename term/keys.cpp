@@ -1,6 +1,6 @@
 #include "term/keys.h"
 
-#include "term/cp437.h"
+#include "term/utf8.h"
 
 namespace {
 
@@ -120,40 +120,19 @@ Match ClassifyEscape(std::string_view s) {
   return Only(IsFinal(last) ? Verdict::kDrop : Verdict::kBreak);
 }
 
-// Bytes in a UTF-8 character led by `lead`; 0 when it cannot lead one.
-size_t Utf8Length(uint8_t lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
-
-// The narrower second-byte ranges shut out overlong forms, surrogates and
-// code points past U+10FFFF.
-bool Utf8Continues(uint8_t lead, size_t index, uint8_t b) {
-  uint8_t lo = 0x80;
-  uint8_t hi = 0xBF;
-  if (index == 1 && lead == 0xE0) lo = 0xA0;
-  if (index == 1 && lead == 0xED) hi = 0x9F;
-  if (index == 1 && lead == 0xF0) lo = 0x90;
-  if (index == 1 && lead == 0xF4) hi = 0x8F;
-  return b >= lo && b <= hi;
-}
-
+// A character in UTF-8 is the key of its CP437 glyph. Unlike the caller's
+// line, which drops a broken one, a high byte that begins no character is a
+// key of its own: a sysop's terminal sends the PC's bytes or a meta key.
 Match ClassifyHigh(std::string_view s) {
-  const auto lead = static_cast<uint8_t>(s[0]);
-  const size_t length = Utf8Length(lead);
-  if (length == 0) return Key(LoneHighByte(lead));
-  if (s.size() == 1) return Only(Verdict::kPartial);
-  if (!Utf8Continues(lead, s.size() - 1, static_cast<uint8_t>(s.back()))) {
-    return Only(Verdict::kBreak);
+  switch (CheckUtf8(s)) {
+    case Utf8Check::kPartial: return Only(Verdict::kPartial);
+    case Utf8Check::kWhole: {
+      const uint8_t byte = Cp437OfUtf8(s);
+      return byte ? Key(Ordinary(byte)) : Only(Verdict::kDrop);
+    }
+    case Utf8Check::kBroken: break;
   }
-  if (s.size() < length) return Only(Verdict::kPartial);
-  char32_t cp = lead & (0x7Fu >> length);
-  for (size_t i = 1; i < s.size(); ++i) cp = (cp << 6) | (static_cast<uint8_t>(s[i]) & 0x3Fu);
-  // Text only: a typed or pasted arrow glyph must not arrive as Esc or Enter.
-  const uint8_t byte = UnicodeToCp437(cp);
-  return byte >= 0x80 ? Key(Ordinary(byte)) : Only(Verdict::kDrop);
+  return s.size() == 1 ? Key(LoneHighByte(static_cast<uint8_t>(s[0]))) : Only(Verdict::kBreak);
 }
 
 // An unfinished sequence that gets no more bytes: ESC alone is the Esc key,

@@ -60,34 +60,70 @@ void Utf8Encoder::Append(std::string_view cp437, std::string& out) {
   }
 }
 
-void Utf8Decoder::Finish(std::string& out) {
-  if (cp_ < min_ || cp_ > 0x10FFFF || (cp_ >= 0xD800 && cp_ <= 0xDFFF)) return;
-  // Only glyphs above ASCII: a typed U+263A must not become control byte 1,
-  // nor U+2302 the DEL that erases.
-  const uint8_t byte = UnicodeToCp437(cp_);
-  if (byte >= 0x80) out.push_back(static_cast<char>(byte));
-}
-
 void Utf8Decoder::Feed(std::string_view bytes, std::string& out) {
   for (const char c : bytes) {
-    const auto b = static_cast<uint8_t>(c);
-    if (need_ > 0) {
-      if ((b & 0xC0) == 0x80) {
-        cp_ = (cp_ << 6) | (b & 0x3F);
-        if (--need_ == 0) Finish(out);
-        continue;
-      }
-      need_ = 0;  // cut short: the broken start is dropped, this byte starts afresh
-    }
-    if (b < 0x80) {
+    if (pending_.empty() && static_cast<uint8_t>(c) < 0x80) {
       out.push_back(c);
-    } else if ((b & 0xE0) == 0xC0) {
-      cp_ = b & 0x1F, min_ = 0x80, need_ = 1;
-    } else if ((b & 0xF0) == 0xE0) {
-      cp_ = b & 0x0F, min_ = 0x800, need_ = 2;
-    } else if ((b & 0xF8) == 0xF0) {
-      cp_ = b & 0x07, min_ = 0x10000, need_ = 3;
+      continue;
     }
-    // A stray continuation byte or 0xF8-0xFF is dropped.
+    pending_.push_back(c);
+    switch (CheckUtf8(pending_)) {
+      case Utf8Check::kPartial: break;
+      case Utf8Check::kWhole:
+        if (const uint8_t byte = Cp437OfUtf8(pending_)) out.push_back(static_cast<char>(byte));
+        pending_.clear();
+        break;
+      case Utf8Check::kBroken: {
+        // Dropped whole; a byte that cut a character short starts afresh.
+        const bool cutShort = pending_.size() > 1;
+        pending_.clear();
+        if (cutShort) Feed(std::string_view(&c, 1), out);
+        break;
+      }
+    }
   }
+}
+
+namespace {
+
+// Bytes in a character led by `lead`; 0 when it cannot lead one.
+size_t Utf8Length(uint8_t lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+// The narrower second-byte ranges shut out overlong forms, surrogates and
+// code points past U+10FFFF.
+bool Utf8Continues(uint8_t lead, size_t index, uint8_t b) {
+  uint8_t lo = 0x80;
+  uint8_t hi = 0xBF;
+  if (index == 1 && lead == 0xE0) lo = 0xA0;
+  if (index == 1 && lead == 0xED) hi = 0x9F;
+  if (index == 1 && lead == 0xF0) lo = 0x90;
+  if (index == 1 && lead == 0xF4) hi = 0x8F;
+  return b >= lo && b <= hi;
+}
+
+}  // namespace
+
+Utf8Check CheckUtf8(std::string_view bytes) {
+  const auto lead = static_cast<uint8_t>(bytes[0]);
+  const size_t length = Utf8Length(lead);
+  if (length == 0) return Utf8Check::kBroken;
+  for (size_t i = 1; i < bytes.size(); ++i) {
+    if (!Utf8Continues(lead, i, static_cast<uint8_t>(bytes[i]))) return Utf8Check::kBroken;
+  }
+  return bytes.size() < length ? Utf8Check::kPartial : Utf8Check::kWhole;
+}
+
+uint8_t Cp437OfUtf8(std::string_view character) {
+  const auto lead = static_cast<uint8_t>(character[0]);
+  char32_t cp = lead & (0x7Fu >> character.size());
+  for (size_t i = 1; i < character.size(); ++i) {
+    cp = (cp << 6) | (static_cast<uint8_t>(character[i]) & 0x3Fu);
+  }
+  const uint8_t byte = UnicodeToCp437(cp);
+  return byte >= 0x80 ? byte : 0;
 }

@@ -30,13 +30,25 @@ class Utf8Decoder {
  public:
   void Feed(std::string_view bytes, std::string& out);
   // Forgets a character begun but not finished.
-  void Reset() { need_ = 0; }
-  bool Pending() const { return need_ > 0; }
+  void Reset() { pending_.clear(); }
+  bool Pending() const { return !pending_.empty(); }
 
  private:
-  void Finish(std::string& out);
-
-  char32_t cp_ = 0;
-  char32_t min_ = 0;  // smallest code point the sequence's length may carry
-  int need_ = 0;      // continuation bytes still to come
+  std::string pending_;  // the character begun, at most three bytes
 };
+
+// What bytes that begin with one of 128 or above are so far, read as UTF-8.
+// The caller's line and the sysop's keys read UTF-8 by this one rule.
+enum class Utf8Check : uint8_t {
+  kPartial,  // a character begun: more bytes to come
+  kWhole,    // one whole character
+  // The first byte cannot begin a character (a continuation byte, C0, C1,
+  // F5 to FF), or the last cannot continue it (an overlong form, a
+  // surrogate, past U+10FFFF, or a byte below 128).
+  kBroken,
+};
+Utf8Check CheckUtf8(std::string_view bytes);
+// The CP437 byte above ASCII of one whole character, 0 where CP437 has no
+// glyph for it there: a typed U+263A must not become control byte 1, nor
+// U+2302 the DEL that erases, nor an arrow glyph Esc or Enter.
+uint8_t Cp437OfUtf8(std::string_view character);

@@ -10,8 +10,6 @@
 #include "tests/support/scratch_dir.h"
 #include "tests/support/text.h"
 
-namespace {}  // namespace
-
 TEST(EndToEnd, CallerOnAPseudoTerminalHangsUp) {
   ScratchDir files;  // only for its scratch directory and fixtures
   files.WriteFile("door.sys", ScratchDir::JoinLines(ScratchDir::DoorSysLines()));

@@ -181,7 +181,6 @@ TEST(Files, RunTimeErrors) {
          FileOpen(1, "ONE.TXT", FileMode::kInput);
        },
        55},
-      {"delete a missing file", [] { FileDelete("NONE.TXT"); }, 53},
       {"a directory where a file is written", [] { FileOpen(1, ".", FileMode::kOutput); }, 75},
       {"a name with a NUL byte",
        [] { FileOpen(1, std::string("ONE.TXT\0junk", 12), FileMode::kOutput); }, 64},
