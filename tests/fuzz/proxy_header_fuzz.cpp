@@ -20,7 +20,8 @@ ZV_FUZZ_TARGET(ProxyHeader) {
   size_t usedAgain = 0;
   ZV_FUZZ_CHECK(ParseProxyHeader(bytes.substr(0, used), again, usedAgain) == HandshakeState::kDone);
   ZV_FUZZ_CHECK(usedAgain == used && again.local == header.local);
-  if (!header.local) ZV_FUZZ_CHECK(again.source.address == header.source.address &&
-                                   again.source.port == header.source.port);
+  if (!header.local)
+    ZV_FUZZ_CHECK(again.source.address == header.source.address &&
+                  again.source.port == header.source.port);
   return 0;
 }
