@@ -31,8 +31,6 @@
 #include "server/rlogin_handshake.h"
 #include "server/settings.h"
 
-extern char** environ;
-
 namespace {
 
 constexpr double kHandshakeSeconds = 10;
@@ -337,7 +335,6 @@ void Server::Advance(Pending& p) {
     speed = kDefaultSpeed;
   }
   Start(p, board->tag, caller, speed, board->minutes);
-  return;
 }
 
 void Server::Serve(Pending& p) {
@@ -416,6 +413,7 @@ void Server::Start(Pending& p, const std::string& board, const std::string& call
     }
     if (p.kind == Kind::kRlogin) env.push_back("ZELKVON_TELNET=0");
     std::vector<char*> envp;
+    envp.reserve(env.size() + 1);
     for (std::string& entry : env) envp.push_back(entry.data());
     envp.push_back(nullptr);
     std::string program = "zelkvon";

@@ -79,7 +79,7 @@ std::string CallerName(const std::string& name, const std::string& tag) {
 
 std::string WriteNodeFiles(const NodeClaim& claim, const CallFiles& call, std::string& problem) {
   const std::string drop = claim.dir + "/DOOR32.SYS";
-  const std::string config = claim.dir + "/NODE.CFG";
+  std::string config = claim.dir + "/NODE.CFG";
   // DOOR32.SYS: line type (2, telnet: a socket), the handle, the speed, the
   // board's software, the user's record, real name and alias, level,
   // minutes left, emulation (1, ANSI) and node.
