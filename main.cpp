@@ -27,6 +27,7 @@
 #include "runtime/port.h"
 #include "runtime/program.h"
 #include "runtime/runtime_state.h"
+#include "server/door_server.h"
 #include "state/door_state.h"
 
 namespace {
@@ -195,6 +196,7 @@ int main(int argc, char** argv) {
       Print(stderr, "Try 'zelkvon --help' for the usage.");
       return kExitConfigurationError;
     case Command::kCall: return RunCall(options.config, std::move(handedDown));
+    case Command::kServe: return RunServer(options.config);
     case Command::kConsole:
       return options.config.empty() ? ListConsoles() : AttachConsole(options.config);
     case Command::kCheck:
