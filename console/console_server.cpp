@@ -5,11 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <utility>
 
 #include "console/console_socket.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -66,8 +66,7 @@ bool ConsoleServer::Publish(const std::string& config) {
     }
     dev_ = st.st_dev;
     ino_ = st.st_ino;
-    char cwd[PATH_MAX];
-    info_.directory = getcwd(cwd, sizeof cwd) ? cwd : "";
+    info_.directory = WorkingDirectory();
     info_.config = absolute;
     return true;
   }
@@ -233,12 +232,17 @@ void ConsoleServer::DropAttached() {
   attached_ = Connection{};
   attachedHolder_.clear();
   outbox_.clear();
+  mirror_.reset();
+  haveLatest_ = false;
   shownValid_ = false;
   shell_ = false;
 }
 
 void ConsoleServer::Refresh(const Screen& screen) {
-  latest_ = screen;
+  // Nobody to show it to: nothing to keep either.
+  if (!Attached()) return;
+  if (!mirror_) mirror_ = std::make_unique<Mirror>();
+  mirror_->latest = screen;
   haveLatest_ = true;
   Flush();
 }
@@ -258,18 +262,19 @@ void ConsoleServer::Flush() {
     }
     // One screen message at a time: a slow console gets the newest screen
     // when it has taken the last one, never a queue of old ones.
-    if (shell_ || !haveLatest_) return;
-    const bool same = shownValid_ && shown_ == latest_ && shown_.Row() == latest_.Row() &&
-                      shown_.Col() == latest_.Col() &&
-                      shown_.CursorVisible() == latest_.CursorVisible() &&
-                      bellsShown_ == latest_.Bells();
+    if (shell_ || !haveLatest_ || !mirror_) return;
+    const Screen& latest = mirror_->latest;
+    Screen& shown = mirror_->shown;
+    const bool same = shownValid_ && shown == latest && shown.Row() == latest.Row() &&
+                      shown.Col() == latest.Col() && shown.CursorVisible() == latest.CursorVisible() &&
+                      bellsShown_ == latest.Bells();
     if (same) return;
     outbox_ = wire::Encode(wire::Type::kScreen,
-                           wire::EncodeScreen(shownValid_ ? &shown_ : nullptr, latest_,
-                                              latest_.Bells() - bellsShown_));
-    shown_ = latest_;
+                           wire::EncodeScreen(shownValid_ ? &shown : nullptr, latest,
+                                              latest.Bells() - bellsShown_));
+    shown = latest;
     shownValid_ = true;
-    bellsShown_ = latest_.Bells();
+    bellsShown_ = latest.Bells();
   }
 }
 

@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -96,8 +97,13 @@ class ConsoleServer : public ConsoleMirror {
   Connection attached_;
   std::string attachedHolder_;
   std::string outbox_;
-  Screen latest_;
-  Screen shown_;
+  // The newest screen for the attached console and what it was last sent:
+  // made when a console is attached, so a door nobody watches keeps none.
+  struct Mirror {
+    Screen latest;
+    Screen shown;
+  };
+  std::unique_ptr<Mirror> mirror_;
   bool haveLatest_ = false;
   bool shownValid_ = false;
   int bellsShown_ = 0;

@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/files.h"
+
 namespace {
 
 constexpr const char* kSuffix = ".sock";
@@ -124,12 +126,16 @@ std::vector<SocketDir> ConsoleSearchDirs() {
 }
 
 std::string AbsoluteConfigPath(const std::string& config) {
-  char resolved[PATH_MAX];
-  if (realpath(config.c_str(), resolved)) return resolved;
+  // Buffers the C library sizes, not PATH_MAX arrays on the stack.
+  if (char* resolved = realpath(config.c_str(), nullptr)) {
+    std::string path = resolved;
+    std::free(resolved);
+    return path;
+  }
   if (!config.empty() && config[0] == '/') return config;
-  char cwd[PATH_MAX];
-  if (!getcwd(cwd, sizeof cwd)) return config;
-  return std::string(cwd) + "/" + config;
+  const std::string cwd = WorkingDirectory();
+  if (cwd.empty()) return config;
+  return cwd + "/" + config;
 }
 
 std::string ConsoleSocketName(const std::string& absoluteConfig) {

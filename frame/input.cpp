@@ -159,8 +159,9 @@ bool HandleSysopKey(const std::string& key, int maxLen) {
 }
 
 // Sleeps until the next thing that can happen by the clock, or until a
-// byte or a key arrives.
-void WaitForNextThing(double start, int timeLimit) {
+// byte or a key arrives. The first sleep of an answer lets the platform
+// give back what drawing the prompt freed.
+void WaitForNextThing(double start, int timeLimit, bool& settled) {
   // The keyboard first: a trapped key it takes in becomes a waiting event,
   // and sleeping then would leave that event unserved until the next tick.
   if (KeyPending() || PortInputPending() || EventPending()) return;
@@ -168,12 +169,16 @@ void WaitForNextThing(double start, int timeLimit) {
   double wait = std::min(SecondsUntilTimer(), door.idleTimeoutSeconds - idle);
   if (ReopenWindows()) wait = std::min(wait, SecondsToNextReopen(idle));
   if (timeLimit != 0) wait = std::min(wait, std::abs(timeLimit) - SecondsSince(start));
+  if (!settled) {
+    SettleBeforeAnswer();
+    settled = true;
+  }
   WaitForInput(std::max(0.0, wait) + kPastDeadline);
 }
 
 // One turn of the input loop: the line, the idle time, what arrived, the
 // answer's time limit; true when the answer is complete.
-bool InputTurn(int maxLen, int timeLimit, double start) {
+bool InputTurn(int maxLen, int timeLimit, double start, bool& settled) {
   if (door.localMode == 0 && PortCarrierLost() == 1) CarrierLost();
   CheckKeyboardTimeout(door.lastActivityMonotonic);
   bool arrived = false;
@@ -191,7 +196,7 @@ bool InputTurn(int maxLen, int timeLimit, double start) {
     door.inputText = "-1";
     return true;
   }
-  if (!arrived) WaitForNextThing(start, timeLimit);
+  if (!arrived) WaitForNextThing(start, timeLimit, settled);
   return false;
 }
 
@@ -213,7 +218,8 @@ void GetInput(int maxLen, int timeLimit) {
     door.reopenedAt = -1;
   });
   bool done = false;
-  while (!done) steps([&] { done = InputTurn(maxLen, timeLimit, start); });
+  bool settled = false;
+  while (!done) steps([&] { done = InputTurn(maxLen, timeLimit, start, settled); });
 }
 
 void CheckKeyboardTimeout(double since) {

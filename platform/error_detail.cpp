@@ -2,19 +2,18 @@
 
 #include <unistd.h>
 
-#include <climits>
 #include <cstring>
 #include <utility>
 
 #include "platform/errors.h"
+#include "platform/files.h"
 #include "platform/platform_state.h"
 
 // The sysop reads the message elsewhere than where the door ran.
 std::string AbsolutePath(std::string_view path) {
   if (path.empty() || path[0] == '/') return std::string(path);
-  char cwd[PATH_MAX];
-  if (!getcwd(cwd, sizeof cwd)) return std::string(path);
-  std::string full = cwd;
+  std::string full = WorkingDirectory();
+  if (full.empty()) return std::string(path);
   if (full.back() != '/') full += '/';
   return full + std::string(path.substr(path.rfind("./", 0) == 0 ? 2 : 0));
 }

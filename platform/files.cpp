@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <memory>
 #include <vector>
 
 #include "platform/error_detail.h"
@@ -22,7 +23,7 @@
 
 namespace {
 
-std::array<std::optional<OpenFile>, kMaxFiles + 1>& Files() { return CurrentPlatform().files; }
+std::array<std::unique_ptr<OpenFile>, kMaxFiles + 1>& Files() { return CurrentPlatform().files; }
 
 bool Exists(const std::string& path) {
   struct stat st {};
@@ -230,7 +231,7 @@ void FileOpen(int number, std::string_view path, FileMode mode, int recordLength
       }
       break;
   }
-  Files()[number] = std::move(f);
+  Files()[number] = std::make_unique<OpenFile>(std::move(f));
 }
 
 std::string FileLineInput(int number) {
@@ -383,6 +384,14 @@ FileStatus FileStatusOf(std::string_view path, bool followLink) {
   status.owner = st.st_uid;
   status.modified = st.st_mtim;
   return status;
+}
+
+std::string WorkingDirectory() {
+  char* cwd = getcwd(nullptr, 0);
+  if (!cwd) return {};
+  std::string dir = cwd;
+  std::free(cwd);
+  return dir;
 }
 
 std::string ResolvePath(std::string_view path) {

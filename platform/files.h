@@ -68,3 +68,7 @@ FileStatus FileStatusOf(std::string_view path, bool followLink);
 // component by component; a name that matches nothing comes back with its
 // directories resolved and its last component as given.
 std::string ResolvePath(std::string_view path);
+// The working directory, "" when it cannot be told. The C library sizes
+// the buffer, so no caller keeps a PATH_MAX array in its frame: a door's
+// deepest stack is pages every node holds.
+std::string WorkingDirectory();

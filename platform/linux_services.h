@@ -183,6 +183,9 @@ class LinuxWaiter : public Waiter {
   void WaitForInput(double seconds) override;
   void Sleep(double seconds) override;
   bool SleepOnLock(FileLock& lock, double seconds) override;
+  // Gives the kernel back the heap pages freed since (a display file read
+  // whole, a screen drawn): each node would hold its own while it waits.
+  void Settle() override;
   // How long one poll of WaitForInput(seconds) may block.
   double PollSeconds(double seconds) const;
 

@@ -1,3 +1,4 @@
+#include <malloc.h>
 #include <poll.h>
 
 #include <vector>
@@ -41,6 +42,8 @@ void LinuxWaiter::WaitForInput(double seconds) {
   console_.NoteReady(fds);
   if (fds[0].revents) DrainSignalFd();
 }
+
+void LinuxWaiter::Settle() { malloc_trim(0); }
 
 // In the kernel's queue for the lock, so it changes hands the moment it is
 // let go: doors quitting together are not held up by a retry interval.

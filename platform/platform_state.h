@@ -6,7 +6,7 @@
 #pragma once
 
 #include <array>
-#include <optional>
+#include <memory>
 #include <string>
 
 #include "platform/error_detail.h"
@@ -43,8 +43,10 @@ struct PlatformState {
   ErrorDetail step;
   // The program's argument text (command_line.h).
   std::string commandLine;
-  // The file service's numbered files, 1..kMaxFiles (files.h).
-  std::array<std::optional<OpenFile>, kMaxFiles + 1> files;
+  // The file service's numbered files, 1..kMaxFiles (files.h). Each is
+  // made when opened: a table of whole entries would cost every door
+  // 96 kB of pages it never uses.
+  std::array<std::unique_ptr<OpenFile>, kMaxFiles + 1> files;
 };
 
 // The value the platform's procedures work on.

@@ -98,4 +98,7 @@ class Waiter {
     Sleep(seconds);
     return lock.TryAgain();
   }
+  // The door has shown its prompt and now waits for an answer: what its
+  // work freed may go back to the system before it does.
+  virtual void Settle() {}
 };

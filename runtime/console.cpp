@@ -13,9 +13,11 @@ void LocalShown(bool on) { CurrentRuntime().console.shown = on; }
 const Screen& LocalView() {
   LocalConsoleState& console = CurrentRuntime().console;
   if (console.shown) return console.screen;
-  console.hidden.ShowCursor(false);
-  while (console.hidden.Bells() < console.screen.Bells()) console.hidden.Bell();
-  return console.hidden;
+  if (!console.hidden) console.hidden = std::make_unique<Screen>();
+  Screen& hidden = *console.hidden;
+  hidden.ShowCursor(false);
+  while (hidden.Bells() < console.screen.Bells()) hidden.Bell();
+  return hidden;
 }
 
 void LocalLocate(int row, int col) { LocalScreen().Locate(row, col); }

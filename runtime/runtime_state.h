@@ -28,8 +28,9 @@ struct LocalConsoleState {
   AnsiPainter painter;
   bool shown = true;  // the sysop's display is on
   // Blank, no cursor, what the console shows while the display is off; it
-  // rings the local screen's bells all the same.
-  Screen hidden;
+  // rings the local screen's bells all the same. Made the first time the
+  // display goes off: most calls never need it.
+  std::unique_ptr<Screen> hidden;
 };
 
 // One key trap: its event and, for a user key, the key it takes.

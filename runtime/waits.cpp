@@ -23,3 +23,5 @@ void WaitForInput(double seconds) {
   RefreshConsole();
   CurrentHost().waiter->WaitForInput(seconds);
 }
+
+void SettleBeforeAnswer() { CurrentHost().waiter->Settle(); }

@@ -8,3 +8,6 @@
 void WaitSeconds(int n);
 // Blocks at most `seconds` or until input may be waiting.
 void WaitForInput(double seconds);
+// Before the first wait for an answer: the platform may give back what
+// the work before it freed.
+void SettleBeforeAnswer();
