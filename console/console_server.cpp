@@ -242,7 +242,8 @@ void ConsoleServer::Refresh(const Screen& screen) {
   // Nobody to show it to: nothing to keep either.
   if (!Attached()) return;
   if (!mirror_) mirror_ = std::make_unique<Mirror>();
-  mirror_->latest = screen;
+  // A version already taken is the same picture: only the sending goes on.
+  if (!haveLatest_ || mirror_->latest.Version() != screen.Version()) mirror_->latest = screen;
   haveLatest_ = true;
   Flush();
 }

@@ -32,6 +32,7 @@ LinuxConsole::LinuxConsole(bool attach) {
 LinuxConsole::~LinuxConsole() { Detach(); }
 
 void LinuxConsole::ReadSize() {
+  drawn_ = nullptr;  // a new size is drawn whole
   winsize ws{};
   if (ioctl(1, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
     view_.SetSize(TermSize{ws.ws_row, ws.ws_col});
@@ -89,12 +90,18 @@ void LinuxConsole::AddPollFds(std::vector<pollfd>& fds) const {
 
 void LinuxConsole::NoteReady(const std::vector<pollfd>& fds) {
   if (mirror_) mirror_->NoteReady(fds);
+  if (!attached_) return;
+  for (const pollfd& p : fds) {
+    if (p.fd != 0) continue;
+    keysKnown_ = true;
+    keysReady_ = (p.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+  }
 }
 
 void LinuxConsole::PollKeys(std::vector<PcKey>& out) {
   if (mirror_) mirror_->ServiceIfDue(out);
   if (!attached_) return;
-  while (Readable(0, 0)) {
+  while (keysKnown_ ? keysReady_ : Readable(0, 0)) {
     char bytes[256];
     const ssize_t n = read(0, bytes, sizeof bytes);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) break;
@@ -103,10 +110,22 @@ void LinuxConsole::PollKeys(std::vector<PcKey>& out) {
       Detach();
       return;
     }
+    // A read that took less than it asked for took all there was.
+    if (keysKnown_) keysReady_ = static_cast<size_t>(n) == sizeof bytes;
     const ConsoleInput input =
         TakeConsoleBytes(std::string_view(bytes, static_cast<size_t>(n)), false, decoder_, out);
-    if (input.redraw) view_.Invalidate();  // drawn whole at the next refresh
-    if (decoder_.Pending() && !Readable(0, kEscapeWaitMs)) decoder_.Flush(out);
+    if (input.redraw) {
+      view_.Invalidate();  // drawn whole at the next refresh
+      drawn_ = nullptr;
+    }
+    if (decoder_.Pending()) {
+      // The rest of a key's sequence follows, or a lone ESC was meant.
+      if (Readable(0, kEscapeWaitMs)) {
+        keysReady_ = true;
+      } else {
+        decoder_.Flush(out);
+      }
+    }
   }
 }
 
@@ -114,8 +133,12 @@ void LinuxConsole::Refresh(const Screen& screen) {
   if (mirror_) mirror_->Refresh(screen);
   if (!attached_) return;
   if (TakeResizeSignal()) ReadSize();
+  // The picture the terminal has: nothing to draw, nor to compare.
+  if (drawn_ == &screen && drawnVersion_ == screen.Version()) return;
   const std::string bytes = view_.Draw(screen);
   if (!bytes.empty()) Send(bytes);
+  drawn_ = &screen;
+  drawnVersion_ = screen.Version();
 }
 
 void LinuxConsole::Describe(int node, const std::string& caller, int timeLeft) {
@@ -130,6 +153,7 @@ void LinuxConsole::Suspend() {
 }
 
 void LinuxConsole::Resume() {
+  keysKnown_ = false;  // the shell had the terminal
   if (!attached_) return;
   EnterRaw();
   Send(kStart);

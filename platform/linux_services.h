@@ -142,6 +142,9 @@ class LinuxConsole final : public Console {
   // wait found on them.
   void AddPollFds(std::vector<pollfd>& fds) const;
   void NoteReady(const std::vector<pollfd>& fds);
+  // A wait that did not watch the terminal (a sleep): what the last poll
+  // saw on it no longer holds.
+  void Unpolled() { keysKnown_ = false; }
   // Puts the terminal back as it was found.
   void Detach() override;
 
@@ -156,6 +159,13 @@ class LinuxConsole final : public Console {
   ConsoleView view_;
   KeyDecoder decoder_;
   ConsoleMirror* mirror_ = nullptr;
+  // What the wait's poll saw on the terminal, as the line's driver keeps
+  // it: until the next wait, a look for keys needs no call of its own.
+  bool keysKnown_ = false;
+  bool keysReady_ = false;
+  // The screen and its version the terminal was last drawn from.
+  const Screen* drawn_ = nullptr;
+  uint64_t drawnVersion_ = 0;
 };
 
 // The user's shell ($SHELL, else /bin/sh) in a process group of its own in

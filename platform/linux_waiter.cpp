@@ -36,9 +36,10 @@ void LinuxWaiter::WaitForInput(double seconds) {
   console_.AddPollFds(fds);
   if (poll(fds.data(), static_cast<nfds_t>(fds.size()), Milliseconds(PollSeconds(seconds))) < 0) {
     port_.Unpolled();
-  } else if (line >= 0) {
-    port_.Polled(fds[line].revents, wake >= 0 ? fds[wake].revents : 0);
+    console_.Unpolled();
+    return;
   }
+  if (line >= 0) port_.Polled(fds[line].revents, wake >= 0 ? fds[wake].revents : 0);
   console_.NoteReady(fds);
   if (fds[0].revents) DrainSignalFd();
 }
@@ -49,11 +50,13 @@ void LinuxWaiter::Settle() { malloc_trim(0); }
 // let go: doors quitting together are not held up by a retry interval.
 bool LinuxWaiter::SleepOnLock(FileLock& lock, double seconds) {
   port_.Unpolled();
+  console_.Unpolled();
   return lock.WaitUpTo(seconds);
 }
 
 void LinuxWaiter::Sleep(double seconds) {
   port_.Unpolled();
+  console_.Unpolled();
   const double end = clock_.Monotonic() + seconds;
   while (!HangupSignalled()) {
     const double left = end - clock_.Monotonic();

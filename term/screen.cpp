@@ -2,6 +2,13 @@
 
 #include <algorithm>
 
+namespace {
+// Every change of every screen takes the next number.
+uint64_t lastVersion = 0;
+}  // namespace
+
+void Screen::Changed() { version_ = ++lastVersion; }
+
 void Screen::SetColors(int fg, int bg) {
   const int blink = (fg & 16) ? 0x80 : 0;
   attr_ = static_cast<uint8_t>((fg & 15) | ((bg & 7) << 4) | blink);
@@ -19,17 +26,20 @@ void Screen::Locate(int row, int col) {
   row_ = std::clamp(row, top_, bottom_);
   col_ = std::clamp(col, 1, kCols);
   wrapPending_ = false;
+  Changed();
 }
 
 void Screen::SetCursorRaw(int row, int col, bool wrapPending) {
   row_ = std::clamp(row, 1, kRows);
   col_ = std::clamp(col, 1, kCols);
   wrapPending_ = wrapPending;
+  Changed();
 }
 
 void Screen::Put(int row, int col, Cell cell) {
   if (row < 1 || row > kRows || col < 1 || col > kCols) return;
   cells_[Index(row, col)] = cell;
+  Changed();
 }
 
 void Screen::ScrollUp() {
@@ -37,6 +47,7 @@ void Screen::ScrollUp() {
     for (int c = 1; c <= kCols; ++c) cells_[Index(r, c)] = cells_[Index(r + 1, c)];
   }
   for (int c = 1; c <= kCols; ++c) cells_[Index(bottom_, c)] = Cell{' ', attr_};
+  Changed();
 }
 
 void Screen::NewLine() {
@@ -48,6 +59,7 @@ void Screen::NewLine() {
   } else {
     ++row_;
   }
+  Changed();
 }
 
 void Screen::PutGlyph(uint8_t ch) {
@@ -58,6 +70,7 @@ void Screen::PutGlyph(uint8_t ch) {
   } else {
     ++col_;
   }
+  Changed();
 }
 
 void Screen::Print(std::string_view text) {
@@ -68,6 +81,7 @@ void Screen::Print(std::string_view text) {
     } else if (ch == 29) {
       wrapPending_ = false;
       if (col_ > 1) --col_;
+      Changed();
     } else {
       PutGlyph(ch);
     }
@@ -81,6 +95,7 @@ void Screen::ClearWindow() {
   row_ = top_;
   col_ = 1;
   wrapPending_ = false;
+  Changed();
 }
 
 std::string Screen::RowText(int row) const {

@@ -33,7 +33,11 @@ class Screen {
   // Moves the cursor; a row outside the window is brought to its nearest
   // edge and a column into 1..80, so a stray position never fails.
   void Locate(int row, int col);
-  void ShowCursor(bool visible) { cursorVisible_ = visible; }
+  void ShowCursor(bool visible) {
+    if (visible == cursorVisible_) return;
+    cursorVisible_ = visible;
+    Changed();
+  }
 
   // Prints bytes as CP437 glyphs at the cursor in the current colours,
   // wrapping after column 80 and scrolling the window at its bottom.
@@ -46,7 +50,10 @@ class Screen {
   void ClearWindow();
   // Scrolls the window up by one row, the new bottom row blank.
   void ScrollUp();
-  void Bell() { ++bells_; }
+  void Bell() {
+    ++bells_;
+    Changed();
+  }
 
   // Writes one cell without moving the cursor (used by the ANSI painter).
   void Put(int row, int col, Cell cell);
@@ -66,7 +73,14 @@ class Screen {
 
   bool operator==(const Screen& other) const { return cells_ == other.cells_; }
 
+  // Changes with everything a terminal would show differently (a cell, the
+  // cursor, a bell), to a number no other change has had; a copy keeps its
+  // original's. Equal versions mean the same picture, so a view that drew
+  // one version need not look at the cells again.
+  uint64_t Version() const { return version_; }
+
  private:
+  void Changed();
   static int Index(int row, int col) { return (row - 1) * kCols + (col - 1); }
   void PutGlyph(uint8_t ch);
 
@@ -78,5 +92,6 @@ class Screen {
   int col_ = 1;
   bool cursorVisible_ = true;
   bool wrapPending_ = false;
+  uint64_t version_ = 0;
   int bells_ = 0;
 };

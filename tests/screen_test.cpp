@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 TEST(Screen, FullLastRowDoesNotScroll) {
   Screen s;
   s.Locate(25, 1);
@@ -45,4 +47,34 @@ TEST(Screen, ColoursAndControlBytes) {
   EXPECT_EQ(s.At(1, 1).attr, 0x80 | 0x10 | 12);
   EXPECT_EQ(s.At(1, 2).ch, 'c');
   EXPECT_EQ(s.Bells(), 1);
+}
+
+// A view redraws by the version alone, so every visible change must give a
+// new one, a copy must keep it, and a colour set for later must not.
+TEST(Screen, EveryVisibleChangeGivesANewVersionAndACopyKeepsIt) {
+  Screen s;
+  uint64_t seen = s.Version();
+  const auto changes = [&](const char* what, const std::function<void()>& change) {
+    change();
+    EXPECT_NE(s.Version(), seen) << what;
+    seen = s.Version();
+  };
+  changes("print", [&] { s.Print("x"); });
+  changes("locate", [&] { s.Locate(5, 5); });
+  changes("cursor hidden", [&] { s.ShowCursor(false); });
+  changes("bell", [&] { s.Bell(); });
+  changes("cell put", [&] { s.Put(1, 1, Cell{'y', 0x1f}); });
+  changes("cursor left", [&] { s.Print("\x1d"); });
+  changes("new line", [&] { s.NewLine(); });
+  changes("scroll", [&] { s.ScrollUp(); });
+  changes("clear", [&] { s.ClearWindow(); });
+  changes("raw cursor", [&] { s.SetCursorRaw(3, 3, true); });
+  s.SetColors(14, 1);
+  s.ShowCursor(false);  // as it was
+  EXPECT_EQ(s.Version(), seen);
+  const Screen copy = s;
+  EXPECT_EQ(copy.Version(), s.Version());
+  Screen other;
+  other.Print("x");
+  EXPECT_NE(other.Version(), s.Version());
 }
