@@ -79,7 +79,7 @@ install: all
 	@cmake --install $(BUILD) --prefix $(PREFIX) --strip
 
 bench: configure
-	@cmake --build $(BUILD) -j $(JOBS) --target zelkvon door_bench spin_door blocking_echo load_bench \
+	@cmake --build $(BUILD) -j $(JOBS) --target zelkvon door_bench spin_door blocking_echo idle_sleeper load_bench \
 	  server_bench
 	@bench/run-all $(BUILD)/zelkvon
 

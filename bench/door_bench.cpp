@@ -20,8 +20,8 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -39,7 +39,7 @@ constexpr double kSlowLine = 2400;
 
 std::string Fixture(const std::string& dir) {
   const char* lines[] = {"COM1:",   "2400",     "8",        "1",     "19200",
-                         "N",       "N",        "N",        "N",     "BENCH CALLER",
+                         "Y",       "N",        "N",        "N",     "BENCH CALLER",
                          "NOWHERE", "000",      "000",      "",      "100",
                          "1",       "12-22-26", "3600",     "60",    "GR",
                          "24",      "N",        "",         "0",     "12-31-99",
@@ -396,8 +396,7 @@ std::string CallsPer(const std::map<std::string, long>& calls, size_t count) {
   return Format("%.2f: ", static_cast<double>(total) / static_cast<double>(count)) + names;
 }
 
-void SyscallRows(const std::string& dir, const std::string& config,
-                 const std::string& echoBinary) {
+void SyscallRows(const std::string& dir, const std::string& config, const std::string& echoBinary) {
   constexpr int kTraced = 200;
   std::string bareCalls = "not measured";
   if (!echoBinary.empty()) {
@@ -519,8 +518,7 @@ void MemoryRows(const std::string& dir, int runs) {
   }
 }
 
-void IdleRows(const std::string& dir, double idleSeconds, const std::string& spinBinary,
-              int runs) {
+void IdleRows(const std::string& dir, double idleSeconds, const std::string& spinBinary, int runs) {
   // Idle over a whole two-minute wait at the menu, both reopen windows
   // inside; beside them, doors that take one key each inside a reopen
   // window, and one door traced through the first window.
@@ -595,7 +593,8 @@ void IdleRows(const std::string& dir, double idleSeconds, const std::string& spi
 
 // Many doors idle at their menus together, each over its own two-minute
 // wait from the moment its menu arrived.
-void ManyIdleRows(const std::string& dir, int count, double idleSeconds) {
+void ManyIdleRows(const std::string& dir, int count, double idleSeconds,
+                  const std::string& sleeperBinary) {
   std::vector<std::unique_ptr<PtyDoor>> doors;
   for (int i = 0; i < count; ++i) doors.push_back(StartDoor(dir, NodeConfig(dir, 1000 + i)));
   std::vector<double> menuAt(doors.size(), 0);
@@ -627,26 +626,63 @@ void ManyIdleRows(const std::string& dir, int count, double idleSeconds) {
     Row(Format("%d doors idle at the menu together", count), "not measured: not all reached it");
     return;
   }
-  // Each door is read again once its own wait is over.
-  std::vector<size_t> order(doors.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return menuAt[a] < menuAt[b]; });
-  double cpuNs = 0, wakeups = 0, seconds = 0;
-  for (const size_t i : order) {
-    Pause(menuAt[i] + idleSeconds - Now());
-    const double at = Now();
-    const Usage after = UsageOf(doors[i]->pid());
-    cpuNs += after.cpuNs - before[i].cpuNs;
-    wakeups += after.wakeups - before[i].wakeups;
-    seconds += at - menuAt[i];
+  // Beside them the floor: as many programs that only sleep, woken at the
+  // moments an idle door wakes.
+  std::vector<pid_t> sleepers;
+  std::vector<double> sleptFrom;
+  std::vector<Usage> sleptBefore;
+  for (int i = 0; i < count && !sleeperBinary.empty(); ++i) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      execl(sleeperBinary.c_str(), sleeperBinary.c_str(), nullptr);
+      _exit(127);
+    }
+    sleepers.push_back(pid);
   }
-  const double perDoorSeconds = seconds / static_cast<double>(count);
-  Row(Format("%d doors idle at the menu together, each over its own %.0f s wait, reopen windows "
-             "and ticks inside",
-             count, perDoorSeconds),
-      Format("%.4f%% of one core; %.1f wake-ups a second", cpuNs / 1e9 / perDoorSeconds * 100,
-             wakeups / perDoorSeconds),
-      "", "one run only; the bench reads each door's counts as its wait ends");
+  Pause(0.5);  // each has started: its own start-up is not its sleep
+  for (const pid_t pid : sleepers) {
+    sleptFrom.push_back(Now());
+    sleptBefore.push_back(UsageOf(pid));
+  }
+  // Each is read again once its own wait is over.
+  struct Due {
+    double at;
+    pid_t pid;
+    Usage before;
+    bool door;
+  };
+  std::vector<Due> due;
+  for (size_t i = 0; i < doors.size(); ++i) {
+    due.push_back({menuAt[i] + idleSeconds, doors[i]->pid(), before[i], true});
+  }
+  for (size_t i = 0; i < sleepers.size(); ++i) {
+    due.push_back({sleptFrom[i] + idleSeconds, sleepers[i], sleptBefore[i], false});
+  }
+  std::sort(due.begin(), due.end(), [](const Due& a, const Due& b) { return a.at < b.at; });
+  Usage doorTotal, sleeperTotal;
+  for (const Due& d : due) {
+    Pause(d.at - Now());
+    const Usage after = UsageOf(d.pid);
+    Usage& total = d.door ? doorTotal : sleeperTotal;
+    total.cpuNs += after.cpuNs - d.before.cpuNs;
+    total.wakeups += after.wakeups - d.before.wakeups;
+  }
+  for (const pid_t pid : sleepers) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  const auto figure = [&](const Usage& total) {
+    return Format("%.3f%% of one core; %.0f wake-ups a second",
+                  total.cpuNs / 1e9 / idleSeconds * 100, total.wakeups / idleSeconds);
+  };
+  Row(Format("%d doors idle at the menu together, each over its own %.0f s wait (both reopen "
+             "windows and the ticks inside)",
+             count, idleSeconds),
+      figure(doorTotal),
+      sleepers.empty()
+          ? ""
+          : Format("%d programs that only sleep and wake as often: ", count) + figure(sleeperTotal),
+      "one run only; the bench reads each door's counts as its own wait ends");
 }
 
 }  // namespace
@@ -657,6 +693,7 @@ int main(int argc, char** argv) {
   const std::string spinBinary = argc > 3 ? argv[3] : "";
   const std::string echoBinary = argc > 4 ? argv[4] : "";
   const int idleDoors = argc > 5 ? std::atoi(argv[5]) : 1000;
+  const std::string sleeperBinary = argc > 6 ? argv[6] : "";
   constexpr int kRuns = 3;
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   rlimit files{};
@@ -677,7 +714,7 @@ int main(int argc, char** argv) {
   if (Wanted("bytes")) BytesRows(dir, config, kRuns);
   if (Wanted("memory")) MemoryRows(dir, kRuns);
   if (Wanted("idle")) IdleRows(dir, idleSeconds, spinBinary, kRuns);
-  if (Wanted("many") && idleDoors > 0) ManyIdleRows(dir, idleDoors, idleSeconds);
+  if (Wanted("many") && idleDoors > 0) ManyIdleRows(dir, idleDoors, idleSeconds, sleeperBinary);
   std::string cleanup = "rm -rf '" + dir + "'";
   return std::system(cleanup.c_str()) == 0 && ok ? 0 : 1;
 }

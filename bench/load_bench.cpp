@@ -34,9 +34,9 @@ int main(int argc, char** argv) {
       Format("%.4f%% of one core", result.menuCpuPercent), "",
       "a reopen window that falls outside the 31 s; each door's 30-s tick falls inside once");
   Row(Format("%d nodes playing at their own pace (one run)", options.doors),
-      Format("%d quit and %d hung up in %.0f s; %s", result.quit, result.hungUp, result.seconds,
-             ok ? "every drop file back, the score list and both bulletins right"
-                : "PROBLEMS above"),
+      Format(
+          "%d quit and %d hung up in %.0f s; %s", result.quit, result.hungUp, result.seconds,
+          ok ? "every drop file back, the score list and both bulletins right" : "PROBLEMS above"),
       "", "a slow or network file system under the door directory");
 
   for (const int doors : crowds) {

@@ -114,6 +114,7 @@ struct Run {
   double serverRssKb = 0, serverPssKb = 0;
   double serverCpuPercent = 0, serverWakeups = 0;
   double pssPerCallKb = 0;
+  double privatePerDoorKb = 0, serverPrivateKb = 0;
 };
 
 std::vector<pid_t> DoorPids(const std::string& log) {
@@ -122,12 +123,6 @@ std::vector<pid_t> DoorPids(const std::string& log) {
     pids.push_back(std::atoi(line.substr(line.rfind(' ') + 1).c_str()));
   }
   return pids;
-}
-
-double PssKb(const std::vector<pid_t>& pids) {
-  double total = 0;
-  for (const pid_t pid : pids) total += ProcNumber(pid, "smaps_rollup", "\nPss:");
-  return total;
 }
 
 bool Fail(const std::string& why) {
@@ -186,7 +181,7 @@ bool OneRun(Run& run) {
         if (call.step != ScriptedCall::Step::kHeld) return Fail("a call refused: " + call.refusal);
       }
     }
-    std::printf("  %d calls running\n", running[step]);
+    std::fprintf(stderr, "  %d calls running\n", running[step]);
     server.WaitForLog(" accept ", running[step] + step * kSamples, 30);
     const std::vector<double> s = ThroughServer(port, kSamples);
     if (s.size() != static_cast<size_t>(kSamples)) return Fail("a sample without its first byte");
@@ -200,7 +195,7 @@ bool OneRun(Run& run) {
         if (kill(pid, 0) == 0) all.push_back(pid);  // the samples' doors are gone
       }
       all.push_back(server.pid());
-      pssAt100 = PssKb(all);
+      pssAt100 = MemoryOf(all).pssKb;
     }
   }
   std::vector<pid_t> doors;
@@ -210,7 +205,9 @@ bool OneRun(Run& run) {
   }
   std::vector<pid_t> all = doors;
   all.push_back(server.pid());
-  run.pssPerCallKb = (PssKb(all) - pssAt100) / 900.0;
+  run.pssPerCallKb = (MemoryOf(all).pssKb - pssAt100) / 900.0;
+  run.privatePerDoorKb = MemoryOf(doors).privateKb / static_cast<double>(doors.size());
+  run.serverPrivateKb = MemoryOf({server.pid()}).privateKb;
   run.serverRssKb = ProcNumber(server.pid(), "status", "\nVmRSS:");
   run.serverPssKb = ProcNumber(server.pid(), "smaps_rollup", "\nPss:");
   const Usage a = UsageOf(server.pid());
@@ -218,7 +215,8 @@ bool OneRun(Run& run) {
   const Usage b = UsageOf(server.pid());
   run.serverCpuPercent = (b.cpuNs - a.cpuNs) / 1e9 / kIdleSeconds * 100;
   run.serverWakeups = b.wakeups - a.wakeups;
-  std::printf("  run: %zu idle doors alive, %zu calls logged\n", doors.size(), logged.size());
+  std::fprintf(stderr, "  run: %zu idle doors alive, %zu calls logged\n", doors.size(),
+               logged.size());
   server.Signal(SIGTERM);
   for (auto& batch : idle) swarm.RunUntil(batch, CallerSwarm::AllOver, 60);
   return server.WaitExit(30) == 0;
@@ -245,23 +243,30 @@ int main() {
     return Of(v);
   };
   const char* labels[] = {"0", "100", "1000"};
+  const std::string base = "the door started by the bench on a socket: p50 " +
+                           Show(each([](const Run& r) { return r.baseP50 * 1e3; }), "%.2f") +
+                           " ms, p99 " +
+                           Show(each([](const Run& r) { return r.baseP99 * 1e3; }), "%.2f") + " ms";
   for (int step = 0; step < 3; ++step) {
-    std::printf("accept to the first byte with %s calls running: p50 %s ms, p99 %s ms\n",
-                labels[step],
-                Show(each([&](const Run& r) { return r.p50[step] * 1e3; }), "%.2f").c_str(),
-                Show(each([&](const Run& r) { return r.p99[step] * 1e3; }), "%.2f").c_str());
+    Row(Format("Server: accept to the game's first byte with %s calls running (%d calls a run)",
+               labels[step], kSamples),
+        "p50 " + Show(each([&](const Run& r) { return r.p50[step] * 1e3; }), "%.2f") + " ms, p99 " +
+            Show(each([&](const Run& r) { return r.p99[step] * 1e3; }), "%.2f") + " ms",
+        base, "a board across a network (loopback has no delay); a cold disk");
   }
-  std::printf("baseline, the door started by the bench on a socket: p50 %s ms, p99 %s ms\n",
-              Show(each([](const Run& r) { return r.baseP50 * 1e3; }), "%.2f").c_str(),
-              Show(each([](const Run& r) { return r.baseP99 * 1e3; }), "%.2f").c_str());
-  std::printf("the server with 1000 calls idle: VmRSS %s kB, PSS %s kB\n",
-              Show(each([](const Run& r) { return r.serverRssKb; }), "%.0f").c_str(),
-              Show(each([](const Run& r) { return r.serverPssKb; }), "%.0f").c_str());
-  std::printf("the server's CPU over %.0f s with 1000 calls idle: %s%% of one core, %s wake-ups\n",
-              kIdleSeconds,
-              Show(each([](const Run& r) { return r.serverCpuPercent; }), "%.4f").c_str(),
-              Show(each([](const Run& r) { return r.serverWakeups; }), "%.0f").c_str());
-  std::printf("PSS each call adds (100 to 1000 idle calls, server and doors): %s kB\n",
-              Show(each([](const Run& r) { return r.pssPerCallKb; }), "%.0f").c_str());
+  Row("Server: its own memory with 1000 calls idle",
+      "private pages " + Show(each([](const Run& r) { return r.serverPrivateKb; }), "%.0f") +
+          " kB; PSS " + Show(each([](const Run& r) { return r.serverPssKb; }), "%.0f") +
+          " kB; VmRSS " + Show(each([](const Run& r) { return r.serverRssKb; }), "%.0f") + " kB",
+      "", "pages the kernel holds for its sockets");
+  Row("Server: what each further call adds (100 to 1000 idle calls, server and doors)",
+      "PSS " + Show(each([](const Run& r) { return r.pssPerCallKb; }), "%.0f") +
+          " kB; private pages of a door " +
+          Show(each([](const Run& r) { return r.privatePerDoorKb; }), "%.0f") + " kB",
+      "", "the same");
+  Row(Format("Server: its CPU over %.0f s with 1000 calls idle", kIdleSeconds),
+      Show(each([](const Run& r) { return r.serverCpuPercent; }), "%.4f") + "% of one core, " +
+          Show(each([](const Run& r) { return r.serverWakeups; }), "%.0f") + " wake-ups",
+      "", "the doors' own CPU (the rows above)");
   return 0;
 }

@@ -266,13 +266,16 @@ void ConsoleServer::Flush() {
     if (shell_ || !haveLatest_ || !mirror_) return;
     const Screen& latest = mirror_->latest;
     Screen& shown = mirror_->shown;
-    const bool same = shownValid_ && shown == latest && shown.Row() == latest.Row() &&
-                      shown.Col() == latest.Col() && shown.CursorVisible() == latest.CursorVisible() &&
-                      bellsShown_ == latest.Bells();
+    // One version is one picture; a new version may still show the same.
+    const bool same =
+        shownValid_ &&
+        (shown.Version() == latest.Version() ||
+         (shown == latest && shown.Row() == latest.Row() && shown.Col() == latest.Col() &&
+          shown.CursorVisible() == latest.CursorVisible() && bellsShown_ == latest.Bells()));
     if (same) return;
-    outbox_ = wire::Encode(wire::Type::kScreen,
-                           wire::EncodeScreen(shownValid_ ? &shown : nullptr, latest,
-                                              latest.Bells() - bellsShown_));
+    outbox_ = wire::Encode(
+        wire::Type::kScreen,
+        wire::EncodeScreen(shownValid_ ? &shown : nullptr, latest, latest.Bells() - bellsShown_));
     shown = latest;
     shownValid_ = true;
     bellsShown_ = latest.Bells();
