@@ -252,7 +252,8 @@ int main() {
                labels[step], kSamples),
         "p50 " + Show(each([&](const Run& r) { return r.p50[step] * 1e3; }), "%.2f") + " ms, p99 " +
             Show(each([&](const Run& r) { return r.p99[step] * 1e3; }), "%.2f") + " ms",
-        base, "a board across a network (loopback has no delay); a cold disk");
+        step == 0 ? base : "",
+        step == 0 ? "a board across a network (loopback has no delay); a cold disk" : "the same");
   }
   Row("Server: its own memory with 1000 calls idle",
       "private pages " + Show(each([](const Run& r) { return r.serverPrivateKb; }), "%.0f") +
