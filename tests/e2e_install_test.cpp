@@ -38,6 +38,7 @@ const Shipped kShipped[] = {
     {"INST.ANS", "demo/door/INST.ANS"},
     {"INST.ASC", "demo/door/INST.ASC"},
     {"NODE1.CFG", "demo/door/ZELKVON.CFG.sample"},
+    {"zelkvon.ini", "install/zelkvon.ini"},
     {"zelkvon.sh", "install/zelkvon.sh"},
 };
 

@@ -113,6 +113,10 @@ double SteadySeconds() {
 std::string DoorBinary() { return ZELKVON_BIN; }
 
 PtyDoor::PtyDoor(Options options) : options_(std::move(options)) {
+  if (options_.line == Line::kTelnetTo) {
+    pid_ = StartTelnet(options_.telnetPort, lineMaster_);
+    return;
+  }
   std::string lineSlave;
   std::string sysopSlave;
   if (options_.line != Line::kNone) lineMaster_ = OpenPtyMaster(lineSlave);
@@ -204,7 +208,7 @@ PtyDoor::~PtyDoor() {
   }
   // A door killed here or by the test left its console socket: the one it
   // made goes, once nobody listens on it.
-  if (pid_ > 0) {
+  if (pid_ > 0 && options_.line != Line::kTelnetTo) {
     constexpr uid_t kNobody = 65534;
     const uid_t uid = options_.unprivileged && geteuid() == 0 ? kNobody : geteuid();
     RemoveDeadDoorSocket(options_.dir, options_.config, uid);
