@@ -118,6 +118,7 @@ struct DoorState {
   int16_t noNewlineOnce = 0;  // marker
   std::string inputText;      // the last answer read
   std::string bulletinFile;
+  std::string scoresKeptAs;  // where a reset kept the list it replaced ("" for none)
 
   // The writers' bookkeeping: which format was read, and what each writer needs back as it was
   // read.
