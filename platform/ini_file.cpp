@@ -77,8 +77,9 @@ bool ParseIniText(const std::string& path, const std::string& text, IniFile& ini
   const int bad = ini_parse_stream(NextLine, &feed, OnSetting, &feed);
   const int first = feed.tooLong && (bad <= 0 || feed.tooLong < bad) ? feed.tooLong : bad;
   if (first == 0) return true;
-  problem = path + ":" + std::to_string(first) + ": " +
-            (first == feed.tooLong ? "line too long" : "not a [section], a key = value or a comment");
+  problem =
+      path + ":" + std::to_string(first) + ": " +
+      (first == feed.tooLong ? "line too long" : "not a [section], a key = value or a comment");
   if (first < 0) problem = path + ": cannot be parsed";
   return false;
 }

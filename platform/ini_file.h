@@ -16,13 +16,13 @@ struct IniEntry {
 };
 
 struct IniSection {
-  std::string name;  // "" for the keys before the first header
-  int line = 0;      // of the header; 0 for the keys before it
+  std::string name;               // "" for the keys before the first header
+  int line = 0;                   // of the header; 0 for the keys before it
   std::vector<IniEntry> entries;  // in the order of the file, repeats kept
 };
 
 struct IniFile {
-  std::string path;  // as given, for messages
+  std::string path;                  // as given, for messages
   std::vector<IniSection> sections;  // in the order of the file
 };
 
