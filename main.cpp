@@ -13,6 +13,7 @@
 #include "commands/console_client.h"
 #include "commands/options.h"
 #include "commands/scores.h"
+#include "commands/settings.h"
 #include "console/console_server.h"
 #include "console/console_socket.h"
 #include "game/zelkvon.h"
@@ -188,7 +189,17 @@ int main(int argc, char** argv) {
       Print(stderr, "zelkvon: " + options.problem);
       Print(stderr, "Try 'zelkvon --help' for the usage.");
       return kExitConfigurationError;
-    case Command::kCall: return RunCall(options.config);
+    case Command::kCall: {
+      // The settings file before anything of the call: a bad one stops the
+      // door as a bad configuration does.
+      std::vector<std::string> applied;
+      std::string problem;
+      if (!ApplySettingsFile(".", applied, problem)) {
+        Print(stderr, "zelkvon: " + problem);
+        return kExitConfigurationError;
+      }
+      return RunCall(options.config);
+    }
     case Command::kConsole:
       return options.config.empty() ? ListConsoles() : AttachConsole(options.config);
     case Command::kCheck:

@@ -8,6 +8,7 @@
 
 #include "bulletin/top_ten.h"
 #include "commands/attempt.h"
+#include "commands/settings.h"
 #include "game/zelkvon.h"
 #include "platform/command_line.h"
 #include "platform/error_detail.h"
@@ -65,6 +66,17 @@ int CheckNode(const std::string& config, std::vector<std::string>& lines) {
     lines.push_back(Line(verdict, item, text));
     if (std::strcmp(verdict, "FAIL") == 0) fails = true;
   };
+
+  // The settings first: a call reads them before anything else.
+  std::vector<std::string> applied;
+  std::string settingsProblem;
+  if (!ApplySettingsFile(".", applied, settingsProblem)) {
+    add("FAIL", "settings", settingsProblem + ": a call would stop here with exit status 2");
+  } else if (!applied.empty()) {
+    std::string text;
+    for (const std::string& setting : applied) text += (text.empty() ? "" : "; ") + setting;
+    add("ok", "settings " + AbsolutePath(kSettingsFileName), text);
+  }
 
   door = DoorState{};
   SetDoorIdentity();
