@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -17,10 +18,13 @@
 #include "console/console_server.h"
 #include "console/console_socket.h"
 #include "game/zelkvon.h"
+#include "platform/call_log.h"
 #include "platform/command_line.h"
+#include "platform/error_detail.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/linux_services.h"
+#include "platform/node_lock.h"
 #include "platform/signals.h"
 #include "runtime/console.h"
 #include "runtime/host.h"
@@ -82,7 +86,27 @@ void TellStandardError(const ProgramEnded& end) {
   }
 }
 
+// One door on a node configuration at a time: a second one refuses before
+// its caller waits, says which door holds the node, and logs the refusal.
+bool RefusedForNodeInUse(const std::string& config, NodeLock& lock) {
+  pid_t holder = 0;
+  std::string problem;
+  if (ClaimNodeLock(ResolvePath(config), lock, holder, problem) != NodeClaim::kInUse) return false;
+  const std::string shown = AbsolutePath(ResolvePath(config));
+  const std::string by =
+      holder > 0 ? "the door running as process " + std::to_string(holder) : "another door";
+  AppendCallLog(".", "node " + shown + ": a second door refused: " + by + " holds it",
+                std::time(nullptr));
+  if (!(CallerOnStdio() && StandardErrorIsCallerLine())) {
+    Print(stderr, "zelkvon: node configuration " + shown + " is in use by " + by +
+                      "; this door does not start");
+  }
+  return true;
+}
+
 int RunCall(const std::string& config) {
+  NodeLock nodeLock;
+  if (RefusedForNodeInUse(config, nodeLock)) return kExitRunTimeError;
   SetCommandLine(config);
   InstallSignalHandlers();
 

@@ -14,6 +14,7 @@
 #include "platform/error_detail.h"
 #include "platform/files.h"
 #include "platform/linux_services.h"
+#include "platform/node_lock.h"
 #include "startup/door_init.h"
 #include "state/convert.h"
 #include "state/door_files.h"
@@ -53,6 +54,11 @@ std::string PortProblem(const std::string& device) {
 
 std::string DropFileShown() { return AbsolutePath(ResolvePath(door.dropFilePath)); }
 
+std::string DirectoryOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
 std::string CurrentDirectory() {
   char cwd[4096];
   return getcwd(cwd, sizeof cwd) ? cwd : ".";
@@ -86,6 +92,23 @@ int CheckNode(const std::string& config, std::vector<std::string>& lines) {
     add("FAIL", "configuration file " + AbsolutePath(config), read.problem);
   } else {
     add("ok", "configuration file " + AbsolutePath(config), "four lines read");
+    pid_t holder = 0;
+    const std::string lockPath = NodeLockPath(ResolvePath(config));
+    if (NodeLockHeldElsewhere(ResolvePath(config), holder)) {
+      add("FAIL", "node",
+          "in use by " +
+              (holder > 0 ? "the door running as process " + std::to_string(holder)
+                          : std::string("another door")) +
+              ": a call on this configuration now would be refused");
+    } else if (!lockPath.empty() && faccessat(AT_FDCWD, lockPath.c_str(), R_OK | W_OK,
+                                              AT_EACCESS) != 0 &&
+               (errno != ENOENT || faccessat(AT_FDCWD, DirectoryOf(lockPath).c_str(), W_OK,
+                                             AT_EACCESS) != 0)) {
+      add("warn", "node lock " + lockPath,
+          "cannot be made: a second door on this configuration would not be refused");
+    } else {
+      add("ok", "node", "free (" + lockPath + ")");
+    }
     add("ok", "line 1, drop file", door.dropFilePath);
     add("ok", "line 2, board name", Shown(door.bbsName));
     add("ok", "line 3, sysop's first name", Shown(door.sysopFirstName));

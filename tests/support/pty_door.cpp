@@ -182,8 +182,10 @@ PtyDoor::PtyDoor(Options options) : options_(std::move(options)) {
     } else if (doorSocket >= 0) {
       dup2(doorSocket, options_.lineHandle);  // the copy is inherited across exec
     }
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 2);
+    const int err = options_.stderrPath.empty()
+                        ? open("/dev/null", O_WRONLY)
+                        : open(options_.stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    dup2(err, 2);
     if (chdir(options_.dir.c_str()) != 0) _exit(125);
     if (options_.fileSizeLimit > 0) {
       const rlimit limit{static_cast<rlim_t>(options_.fileSizeLimit),

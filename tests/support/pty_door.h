@@ -43,6 +43,9 @@ class PtyDoor {
     // kSocket: Debian's telnet client on a pseudo-terminal is the caller's end.
     bool telnetClient = false;
     int telnetPort = 0;  // kTelnetTo
+    // The door's standard error goes to this file (created anew) instead
+    // of /dev/null, when set.
+    std::string stderrPath;
   };
   static Options For(std::string dir, std::string config, Line line = Line::kCom1Device) {
     Options o;
