@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "platform/linux_services.h"
 #include "platform/node_lock.h"
+#include "runtime/port.h"
 #include "startup/door_init.h"
 #include "state/convert.h"
 #include "state/door_files.h"
@@ -132,9 +133,30 @@ int CheckNode(const std::string& config, std::vector<std::string>& lines) {
           std::to_string(door.timeLeftNow) + " minutes" +
               (door.timeLeftNow > 0 ? "" : ": the call would end at the first tick"));
       add("ok", "ANSI graphics", door.graphicsOn == -1 ? "yes" : "no");
-      if (door.localMode == 1) {
-        add("ok", "port", Shown(door.portText) + " (a local call: no port is opened)");
+      const bool portless =
+          door.doorSysRead == 1 &&
+          !(door.portText.size() == 5 && door.portText.rfind("COM", 0) == 0 &&
+            door.portText[3] >= '1' && door.portText[3] <= '4' && door.portText[4] == ':');
+      int named = 0;
+      for (int port = 4; port >= 1; --port) {
+        if (PortNamed(port)) named = port;
+      }
+      const std::string variable = "ZELKVON_COM" + std::to_string(named);
+      if (portless && door.localMode == 1 && named > 0) {
+        add("ok", "port",
+            Shown(door.portText) + " names no port, and " + variable +
+                "'s line is this door's own terminal: a local call at the console; started "
+                "by the board with the caller on that line, the call is remote on it");
+      } else if (door.localMode == 1) {
+        add("ok", "port",
+            Shown(door.portText) + " (a local call: no port is opened" +
+                (portless ? "; set ZELKVON_COM1 for a caller's line" : "") + ")");
       } else {
+        if (portless) {
+          add("ok", "port",
+              Shown(door.portText) + " names no port: the call is remote on " + variable +
+                  "'s line, as COM" + std::to_string(named));
+        }
         const int port = door.comPort;
         const std::string name = "port COM" + std::to_string(port);
         if (LinuxSerialPort::UsesStdio(port)) {

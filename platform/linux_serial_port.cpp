@@ -3,15 +3,18 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "platform/error_detail.h"
 #include "platform/linux_services.h"
+#include "platform/safe_file.h"
 #include "platform/signals.h"
 
 namespace {
@@ -84,6 +87,32 @@ bool LinuxSerialPort::UsesStdio(int port) {
   const std::string name = "ZELKVON_COM" + std::to_string(port);
   const char* value = std::getenv(name.c_str());
   return value && std::string(value) == "stdio";
+}
+
+bool LinuxSerialPort::IsOwnTerminal(int port) {
+  // The controlling terminal's device, as the kernel keeps it for the
+  // process (field 7 of /proc/self/stat, after the name in parentheses).
+  std::string stat;
+  if (ReadRegularFile("/proc/self/stat", 4096, stat, false) != 0) return false;
+  const size_t name = stat.rfind(')');
+  if (name == std::string::npos) return false;
+  char state = 0;
+  int parent = 0;
+  int group = 0;
+  int session = 0;
+  int terminal = 0;
+  if (std::sscanf(stat.c_str() + name + 1, " %c %d %d %d %d", &state, &parent, &group, &session,
+                  &terminal) != 5 ||
+      terminal == 0) {
+    return false;
+  }
+  const auto major = static_cast<unsigned>((terminal >> 8) & 0xfff);
+  const auto minor = static_cast<unsigned>((terminal & 0xff) | ((terminal >> 12) & 0xfff00));
+  struct stat line {};
+  const bool found = UsesStdio(port) ? fstat(STDIN_FILENO, &line) == 0
+                                     : ::stat(DevicePath(port).c_str(), &line) == 0;
+  return found && S_ISCHR(line.st_mode) && ::major(line.st_rdev) == major &&
+         ::minor(line.st_rdev) == minor;
 }
 
 int LinuxSerialPort::GivenFd(int port) const {

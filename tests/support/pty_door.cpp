@@ -152,6 +152,7 @@ PtyDoor::PtyDoor(Options options) : options_(std::move(options)) {
     if (std::string_view(*e).rfind("ZELKVON_COM", 0) != 0 && !overridden(*e)) env.emplace_back(*e);
   }
   if (options_.line == Line::kCom1Device) env.push_back("ZELKVON_COM1=" + lineSlave);
+  if (options_.com1IsSysopTerminal) env.push_back("ZELKVON_COM1=" + sysopSlave);
   if (options_.line == Line::kStdio ||
       (options_.line == Line::kSocket && options_.lineHandle < 0)) {
     env.push_back("ZELKVON_COM1=stdio");

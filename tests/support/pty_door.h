@@ -46,6 +46,9 @@ class PtyDoor {
     // The door's standard error goes to this file (created anew) instead
     // of /dev/null, when set.
     std::string stderrPath;
+    // ZELKVON_COM1 names the sysop's terminal, the door's own (with
+    // sysopTerminal and Line::kNone).
+    bool com1IsSysopTerminal = false;
   };
   static Options For(std::string dir, std::string config, Line line = Line::kCom1Device) {
     Options o;
