@@ -13,6 +13,7 @@
 #include "tests/support/pty_door.h"
 #include "tests/support/run_command.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/syslog_catcher.h"
 
 namespace {
 
@@ -27,10 +28,17 @@ TEST(NodeInUse, ASecondDoorOnTheConfigurationRefusesBeforeItsCallerWaits) {
   const std::string dropFile = files.ReadFile("DOOR.SYS");
 
   // The second door, on a line of its own: it must not take the caller's.
+  // Its machine has a syslog: the refusal goes there too.
+  SyslogCatcher syslog(files.Path("syslog"));
   PtyDoor::Options options = PtyDoor::For(files.Path(""), config);
   options.stderrPath = files.Path("second.err");
+  options.wrapper = syslog.Wrap();
   PtyDoor second(options);
-  ASSERT_EQ(second.WaitExit(10), kExitRunTimeError);
+  ASSERT_EQ(second.WaitExit(10), kExitRunTimeError) << files.ReadFile("second.err");
+  EXPECT_TRUE(syslog.WaitFor("zelkvon[" + std::to_string(second.pid()) + "]: node " + dir +
+                             "/ZELKVON.CFG: a second door refused: the door running as process " +
+                             std::to_string(first.pid()) + " holds it"))
+      << syslog.All();
   const std::string said = files.ReadFile("second.err");
   EXPECT_NE(said.find("zelkvon: node configuration " + dir + "/ZELKVON.CFG is in use by the door "
                       "running as process " +

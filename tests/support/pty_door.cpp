@@ -161,9 +161,12 @@ PtyDoor::PtyDoor(Options options) : options_(std::move(options)) {
   std::vector<char*> envp;
   for (std::string& entry : env) envp.push_back(entry.data());
   envp.push_back(nullptr);
-  std::string binary = DoorBinary();
-  std::string config = options_.config;
-  char* argv[] = {binary.data(), config.data(), nullptr};
+  std::vector<std::string> words = options_.wrapper;
+  words.push_back(DoorBinary());
+  words.push_back(options_.config);
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
 
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
@@ -198,7 +201,7 @@ PtyDoor::PtyDoor(Options options) : options_(std::move(options)) {
       constexpr uid_t kNobody = 65534;
       if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(123);
     }
-    execve(argv[0], argv, envp.data());
+    execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   if (doorSocket >= 0) close(doorSocket);

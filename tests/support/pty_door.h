@@ -49,6 +49,8 @@ class PtyDoor {
     // ZELKVON_COM1 names the sysop's terminal, the door's own (with
     // sysopTerminal and Line::kNone).
     bool com1IsSysopTerminal = false;
+    // Words before the door's own command line (a program that runs it).
+    std::vector<std::string> wrapper;
   };
   static Options For(std::string dir, std::string config, Line line = Line::kCom1Device) {
     Options o;
