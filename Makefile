@@ -102,7 +102,8 @@ deb:
 	@cd $(DEBBUILD) && cpack -G DEB
 
 bench: configure
-	@cmake --build $(BUILD) -j $(JOBS) --target zelkvon door_bench spin_door blocking_echo load_bench
+	@cmake --build $(BUILD) -j $(JOBS) --target zelkvon door_bench spin_door blocking_echo load_bench \
+	  server_bench
 	@bench/run-all $(BUILD)/zelkvon
 
 clean:

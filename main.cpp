@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "commands/check.h"
@@ -29,9 +30,10 @@
 #include "runtime/console.h"
 #include "runtime/host.h"
 #include "runtime/port.h"
-#include "runtime/reset.h"
+#include "runtime/program.h"
+#include "runtime/runtime_state.h"
+#include "server/door_server.h"
 #include "state/door_state.h"
-#include "state/error_notice.h"
 
 namespace {
 
@@ -77,13 +79,7 @@ bool StandardErrorIsCallerLine() {
 void TellStandardError(const ProgramEnded& end) {
   if (end.status == kExitCallEnded) return;
   if (CallerOnStdio() && StandardErrorIsCallerLine()) return;
-  if (!door.errorNotice.empty()) Print(stderr, door.errorNotice);
-  if (end.errorUnreported) {
-    const std::string notice = ErrorNotice(end.error);
-    Print(stderr, notice.empty() ? "zelkvon: " + std::string(RuntimeErrorMessage(end.error)) +
-                                       " (error " + std::to_string(end.error) + ")"
-                                 : notice);
-  }
+  if (!end.notice.empty()) Print(stderr, end.notice);
 }
 
 // One door on a node configuration at a time: a second one refuses before
@@ -104,33 +100,41 @@ bool RefusedForNodeInUse(const std::string& config, NodeLock& lock) {
   return true;
 }
 
-int RunCall(const std::string& config) {
+int RunCall(const std::string& config, std::vector<HandedDown> handedDown) {
   NodeLock nodeLock;
   if (RefusedForNodeInUse(config, nodeLock)) return kExitRunTimeError;
-  SetCommandLine(config);
   InstallSignalHandlers();
 
   LinuxClock clock;
   LinuxSerialPort port;
+  port.TrustHandedDown(std::move(handedDown));
   LinuxConsole console(!CallerOnStdio());
   const bool ownTerminal = console.Attached();
-  // Every door publishes its console, for a terminal to attach to.
-  ConsoleServer consoleServer(ConsoleSocketDir(geteuid()), geteuid());
-  if (consoleServer.Publish(config)) console.Serve(&consoleServer);
+  // Every door publishes its console, for a terminal to attach to; one
+  // that cannot says so and runs on without it.
+  ConsoleServer consoleServer(PublishDirs(), geteuid());
+  if (consoleServer.Publish(config)) {
+    console.Serve(&consoleServer);
+  } else {
+    door.consoleRefusal = consoleServer.Refusal();
+    if (!(CallerOnStdio() && StandardErrorIsCallerLine())) {
+      Print(stderr, "zelkvon: console not published: " + door.consoleRefusal +
+                        "; the door runs without one");
+    }
+  }
   LinuxShell shell(console, port);
   LinuxWaiter waiter(clock, console, port);
-  InstallHost({&clock, &port, &console, &shell, &waiter});
-  ResetPlatform();
+  RuntimeState runtime;
+  runtime.host = {&clock, &port, &console, &shell, &waiter};
+  InstallRuntime(&runtime);
+  SetCommandLine(config);
   // Slow lines: only what changed on the caller's screen is sent.
   if (const char* output = std::getenv("ZELKVON_OUTPUT"); output && std::string(output) == "diff") {
     PortDiffOutput(true);
   }
   ProgramEnded ending;
   try {
-    ZelkvonMain();
-  } catch (const ProgramEnded& end) {
-    ReportUnreportedError(end);
-    ending = end;
+    ending = RunProgram(ZelkvonMain).value_or(ProgramEnded{});
   } catch (...) {
     // Nothing should get here; if something does, the sysop's terminal and
     // the caller's line are given back before the door goes.
@@ -180,8 +184,9 @@ int RunSysopCommand(const CommandOptions& options) {
   LinuxSerialPort port;  // never opened: a check opens nothing on the line
   LinuxConsole console(false);
   NoWaiter waiter(clock);
-  InstallHost({&clock, &port, &console, nullptr, &waiter});
-  ResetPlatform();
+  RuntimeState runtime;
+  runtime.host = {&clock, &port, &console, nullptr, &waiter};
+  InstallRuntime(&runtime);
 
   std::vector<std::string> lines;
   std::string problem;
@@ -205,6 +210,8 @@ int RunSysopCommand(const CommandOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before the door opens anything: only these can be a line the board handed down.
+  std::vector<HandedDown> handedDown = InheritedDescriptors();
   const CommandOptions options = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   switch (options.command) {
     case Command::kHelp: std::fputs(UsageText().c_str(), stdout); return kExitCallEnded;
@@ -222,8 +229,9 @@ int main(int argc, char** argv) {
         Print(stderr, "zelkvon: " + problem);
         return kExitConfigurationError;
       }
-      return RunCall(options.config);
+      return RunCall(options.config, std::move(handedDown));
     }
+    case Command::kServe: return RunServer(options.config);
     case Command::kConsole:
       return options.config.empty() ? ListConsoles() : AttachConsole(options.config);
     case Command::kCheck:

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/measure.h"
 #include "bench/syscall_count.h"
 #include "term/terminal_model.h"
 #include "tests/support/pty_door.h"
@@ -33,64 +34,6 @@ namespace {
 constexpr std::string_view kMenu = "uit Game: ";
 constexpr double kBitsPerByte = 10;  // 8 data bits, a start and a stop bit
 constexpr double kSlowLine = 2400;
-
-double Now() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
-
-void Pause(double seconds) { poll(nullptr, 0, static_cast<int>(seconds * 1000)); }
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// The number after `label` in a /proc file of `pid` ("" label: the first).
-double ProcNumber(pid_t pid, const char* file, std::string_view label) {
-  const std::string text = ReadText("/proc/" + std::to_string(pid) + "/" + file);
-  const size_t at = label.empty() ? 0 : text.find(label);
-  if (at == std::string::npos) return 0;
-  return std::atof(text.c_str() + at + label.size());
-}
-
-struct Usage {
-  double cpuNs = 0;
-  double wakeups = 0;
-};
-
-Usage UsageOf(pid_t pid) {
-  return {ProcNumber(pid, "schedstat", ""),
-          ProcNumber(pid, "status", "\nvoluntary_ctxt_switches:")};
-}
-
-struct Triple {
-  double min = 0, median = 0, max = 0;
-};
-
-Triple Of(std::vector<double> v) {
-  if (v.empty()) return {};
-  std::sort(v.begin(), v.end());
-  return {v.front(), v[v.size() / 2], v.back()};
-}
-
-std::string Show(const Triple& t, const char* format) {
-  char buf[160];
-  std::string f = std::string(format) + " (" + format + " - " + format + ")";
-  std::snprintf(buf, sizeof buf, f.c_str(), t.median, t.min, t.max);
-  return buf;
-}
-
-double Percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const size_t i =
-      std::min(v.size() - 1, static_cast<size_t>(p / 100.0 * static_cast<double>(v.size())));
-  return v[i];
-}
 
 std::string Fixture(const std::string& dir) {
   const char* lines[] = {"COM1:",   "2400",     "8",        "1",     "19200",

@@ -4,6 +4,7 @@
 
 #include "frame/display.h"
 #include "frame/input.h"
+#include "platform/error_detail.h"
 #include "platform/files.h"
 #include "runtime/console.h"
 #include "runtime/events.h"
@@ -61,7 +62,27 @@ void ShowEscapeLine(const std::string& line, int16_t& page, OpenEnd& openEnd) {
   page = static_cast<int16_t>(page + 1);
 }
 
-void Show(std::string& fileName, bool followLinks) {
+// `role` is what the file is to the door, for the sysop's line about a failure.
+// The next line of the file; true when the caller chose to leave at a
+// full page.
+bool ShowLine(int file, int16_t& page, OpenEnd& openEnd) {
+  const std::string line = FileLineInput(file);
+  if (IsEscapeLine(line)) {
+    ShowEscapeLine(line, page, openEnd);
+  } else {
+    openEnd.valid = false;
+    Display(line, pc::kWhite, pc::kBlack, 0, 0, door.curRow, door.curCol, 1, 0, 0);
+    page = static_cast<int16_t>(page + 1);
+  }
+  if (page < kPageFull) return false;
+  PressEnterOrExit();
+  if (UCase(door.inputText) == "E") return true;
+  page = 1;
+  ClrScrn();
+  return false;
+}
+
+void Show(std::string& fileName, bool followLinks, const char* role) {
   fileName = Trim(fileName);
   if (followLinks ? !FileExists(fileName) : !FileExistsHere(fileName)) {
     Output(1);
@@ -69,36 +90,27 @@ void Show(std::string& fileName, bool followLinks) {
     WaitSeconds(2);
     return;
   }
-  ClrScrn();
   int16_t page = 1;
   OpenEnd openEnd;
-  const int file = FreeFile();
-  FileOpen(file, fileName, followLinks ? FileMode::kInput : FileMode::kInputNoLink);
-  while (!FileEof(file)) {
-    EventPoint();
-    const std::string line = FileLineInput(file);
-    if (IsEscapeLine(line)) {
-      ShowEscapeLine(line, page, openEnd);
-    } else {
-      openEnd.valid = false;
-      Display(line, pc::kWhite, pc::kBlack, 0, 0, door.curRow, door.curCol, 1, 0, 0);
-      page = static_cast<int16_t>(page + 1);
-    }
-    if (page >= kPageFull) {
-      PressEnterOrExit();
-      if (UCase(door.inputText) == "E") break;
-      page = 1;
-      ClrScrn();
-    }
-  }
+  const ErrorContext context(role);
+  int file = 0;
+  // The opening, then one step a line: events run before each line.
+  Steps steps;
+  steps([&] {
+    ClrScrn();
+    file = FreeFile();
+    FileOpen(file, fileName, followLinks ? FileMode::kInput : FileMode::kInputNoLink);
+  });
+  bool leave = false;
+  while (!leave && !FileEof(file)) steps([&] { leave = ShowLine(file, page, openEnd); });
   FileClose(file);
 }
 
 }  // namespace
 
-void ShowFile(std::string& fileName) { Show(fileName, true); }
+void ShowFile(std::string& fileName) { Show(fileName, true, "display file"); }
 
-void ShowBulletinFile(std::string& fileName) { Show(fileName, false); }
+void ShowBulletinFile(std::string& fileName) { Show(fileName, false, "bulletin"); }
 
 void PressEnter() {
   Output(1);

@@ -17,6 +17,7 @@
 #include "frame/display.h"
 #include "frame/error_report.h"
 #include "frame/input.h"
+#include "platform/error_detail.h"
 #include "platform/errors.h"
 #include "platform/file_lock.h"
 #include "platform/files.h"
@@ -171,7 +172,11 @@ Texts TextsOf(const Table& table) {
 // their list are rewritten from it by the next door.
 void WriteFiles(const std::string& listPath, const Texts& t, bool withList) {
   const int list = withList ? FreeFile() : 0;
-  if (withList) FileOpen(list, listPath, FileMode::kOutput);
+  if (withList) {
+    const ErrorContext context("score list");
+    FileOpen(list, listPath, FileMode::kOutput);
+  }
+  const ErrorContext context("bulletin");
   const int plain = FreeFile();
   FileOpen(plain, door.bulletinFile, FileMode::kOutput);
   const int colour = FreeFile();
@@ -293,6 +298,7 @@ bool Stale(const std::string& listPath, const std::string& bulletin) {
 // (never through a link), a regular file read to a bound.
 std::vector<std::string> BulletinLines() {
   std::vector<std::string> lines;
+  const ErrorContext context("bulletin");
   const int file = FreeFile();
   FileOpen(file, door.bulletinFile, FileMode::kInputNoLink);
   while (!FileEof(file) && lines.size() < kBulletinLines) lines.push_back(FileLineInput(file));
@@ -307,7 +313,7 @@ std::vector<std::string> BulletinLines() {
 // Without a list, the bulletin of this run's last update.
 bool ReadBulletin(std::vector<std::string>& lines) {
   const std::string path = ScoreListName();
-  FileLock lock(ScoreLockName());
+  FileLock lock = ScoreLock();
   WaitForLock(lock);
   ListRead r = ReadList(path);
   if (r.state == ListState::kDamaged) {
@@ -329,7 +335,7 @@ void UpdateTopTen(double& score) {
   const std::string path = ScoreListName();
   // The whole read-merge-write is one turn: two callers finishing at once
   // must both be in the list afterwards.
-  FileLock lock(ScoreLockName());
+  FileLock lock = ScoreLock();
   WaitForLock(lock);
   ListRead r = ReadList(path);
   if (r.state == ListState::kDamaged) KeepAside(path);
@@ -342,7 +348,7 @@ void UpdateTopTen(double& score) {
 }
 
 TopTenState ReadTopTen(TopTenTable& table) {
-  FileLock lock(ScoreLockName());
+  FileLock lock = ScoreLock();
   WaitForLockAlone(lock);
   const ListRead r = ReadList(ScoreListName());
   if (r.state == ListState::kMissing) return TopTenState::kAbsent;
@@ -394,7 +400,7 @@ std::string KeepDatedCopy(const std::string& path) {
 
 void ResetTopTen() {
   const std::string path = ScoreListName();
-  FileLock lock(ScoreLockName());
+  FileLock lock = ScoreLock();
   WaitForLockAlone(lock);
   // The list keeps naming the bulletin the sysop chose, unless it is
   // damaged: then it is kept aside like a call would. A good list is kept

@@ -3,36 +3,29 @@
 #include "platform/error_detail.h"
 #include "platform/errors.h"
 #include "platform/files.h"
-#include "state/door_state.h"
-#include "state/error_notice.h"
 
 namespace {
-// The error is looked at once the step has ended.
-void NoteError(int, int) {}
+// The sysop's line reads "FAIL  <item>: <what failed>".
+std::string WithoutProgramName(std::string notice) {
+  if (notice.rfind("zelkvon: ", 0) == 0) notice.erase(0, 9);
+  return notice;
+}
 }  // namespace
 
 Attempted Attempt(const std::function<void()>& step) {
-  ResetErrorTrap();
-  ResetErrorDetail();
-  door.errorNotice.clear();
-  ErrorTrap(NoteError);
   Attempted result;
   try {
     step();
     result.done = true;
-  } catch (const ProgramEnded&) {
-    const int number = LastError();
-    std::string notice = number != 0 ? ErrorNotice(number) : door.errorNotice;
-    if (notice.rfind("zelkvon: ", 0) == 0) notice.erase(0, 9);
-    if (number != 0) {
-      const std::string message = RuntimeErrorMessage(number);
-      result.problem = (notice.empty() ? message : notice) + " (run-time error " +
-                       std::to_string(number) + ", " + message + ")";
-    } else {
-      result.problem = notice.empty() ? "the door would end here" : notice;
-    }
+  } catch (const RunTimeError& error) {
+    const std::string notice = WithoutProgramName(ErrorNotice(error));
+    const std::string message = RuntimeErrorMessage(error.number);
+    result.problem = (notice.empty() ? message : notice) + " (run-time error " +
+                     std::to_string(error.number) + ", " + message + ")";
+  } catch (const ProgramEnded& end) {
+    const std::string notice = WithoutProgramName(end.notice);
+    result.problem = notice.empty() ? "the door would end here" : notice;
   }
   FileAbandonAll();
-  ResetErrorTrap();
   return result;
 }

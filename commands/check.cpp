@@ -1,10 +1,12 @@
 #include "commands/check.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include "bulletin/top_ten.h"
 #include "commands/attempt.h"
@@ -16,6 +18,8 @@
 #include "platform/linux_services.h"
 #include "platform/node_lock.h"
 #include "runtime/port.h"
+#include "server/address.h"
+#include "server/settings.h"
 #include "startup/door_init.h"
 #include "state/convert.h"
 #include "state/door_files.h"
@@ -65,11 +69,111 @@ std::string CurrentDirectory() {
   return getcwd(cwd, sizeof cwd) ? cwd : ".";
 }
 
+using Add = std::function<void(const char*, const std::string&, const std::string&)>;
+
+// What every call of a door directory needs there: the directory writable,
+// the display files, the score list.
+void CheckDoorDirectory(const Add& add) {
+  const Attempted directory = Attempt(CheckDoorDirectoryWritable);
+  add(directory.done ? "ok" : "FAIL", "door directory " + CurrentDirectory(),
+      directory.done ? "writable" : directory.problem);
+
+  std::string missing;
+  for (const char* name : {"ZELKVON.ANS", "ZELKVON.ASC", "INST.ANS", "INST.ASC"}) {
+    if (!FileExists(name)) missing += std::string(missing.empty() ? "" : " ") + name;
+  }
+  if (missing.empty()) {
+    add("ok", "display files", "ZELKVON.ANS ZELKVON.ASC INST.ANS INST.ASC present");
+  } else {
+    add("warn", "display files", missing + " missing: the caller would see \"File not found!\"");
+  }
+
+  TopTenTable table;
+  TopTenState state = TopTenState::kAbsent;
+  const Attempted list = Attempt([&] { state = ReadTopTen(table); });
+  const std::string listName = "score list " + AbsolutePath(ResolvePath(ScoreListName()));
+  if (!list.done) {
+    add("FAIL", listName, list.problem);
+  } else if (state == TopTenState::kAbsent) {
+    add("ok", listName, "not there yet: the first game's end creates it");
+  } else if (state == TopTenState::kDamaged) {
+    add("warn", listName,
+        "damaged (no eleven lines naming a bulletin): the next game's end keeps it aside as " +
+            ScoreListName() + ".BAD (or the next free .BADn) and starts a fresh one");
+  } else {
+    add("ok", listName, "readable; first place " + NumPlain(table[1].score) + " " + table[1].name);
+  }
+}
+
+// RLogin carries the secret and the caller in plain text: a listener that
+// other networks reach is worth a word.
+bool Private(const IpAddress& address) {
+  std::vector<IpNetwork> inside;
+  std::string bad;
+  ParseNetworks("127.0.0.0/8 10.0.0.0/8 172.16.0.0/12 192.168.0.0/16 ::1 fc00::/7 fe80::/10",
+                inside, bad);
+  return Admits(inside, address);
+}
+
+int CheckServer(const std::string& path, std::vector<std::string>& lines) {
+  bool fails = false;
+  const Add add = [&](const char* verdict, const std::string& item, const std::string& text) {
+    lines.push_back(Line(verdict, item, text));
+    if (std::strcmp(verdict, "FAIL") == 0) fails = true;
+  };
+  ServerSettings s;
+  std::vector<std::string> problems;
+  const bool read = ReadServerSettings(path, s, problems);
+  const std::string item = "server settings " + AbsolutePath(path);
+  for (const std::string& problem : problems) add("FAIL", item, problem);
+  if (!read) return 1;
+  add("ok", item,
+      "[server] and " + std::to_string(s.boards.size()) +
+          " boards read; only its owner and group may read it");
+  for (const auto& [name, listener] :
+       {std::pair{"rlogin", s.rlogin}, std::pair{"telnet", s.telnet}}) {
+    if (!listener) {
+      add("ok", std::string(name) + " listener", "off");
+    } else if (Private(listener->address)) {
+      add("ok", std::string(name) + " listener", EndpointText(*listener));
+    } else {
+      add("warn", std::string(name) + " listener",
+          EndpointText(*listener) +
+              ": reachable from other networks; RLogin and telnet are plain text, so bind them to "
+              "localhost or a private network and reach them over SSH or a VPN");
+    }
+  }
+  add("ok", "nodes",
+      std::to_string(s.firstNode) + "-" + std::to_string(s.lastNode) + ", each in " + s.door +
+          "/nodes/N");
+  for (const Board& board : s.boards) {
+    add(board.secret.size() >= 8 ? "ok" : "warn", "board " + board.tag,
+        std::string(board.field == SecretField::kClientUser ? "synchronet" : "bsd") + " order, " +
+            std::to_string(board.minutes) + " minutes a call" +
+            (board.secret.size() >= 8 ? "" : "; its secret is short (under 8 characters)"));
+  }
+  if (s.boards.empty() && s.rlogin) add("warn", "boards", "none: every RLogin call is refused");
+  if (!s.user.empty()) {
+    const passwd* account = getpwnam(s.user.c_str());
+    add(account ? "ok" : "FAIL", "user " + s.user,
+        account ? "the server runs as it when started as root" : "no such account");
+  }
+  if (chdir(s.door.c_str()) != 0) {
+    add("FAIL", "door directory " + s.door, std::strerror(errno));
+  } else {
+    door = DoorState{};
+    SetDoorIdentity();
+    CheckDoorDirectory(add);
+  }
+  return fails ? 1 : 0;
+}
+
 }  // namespace
 
 int CheckNode(const std::string& config, std::vector<std::string>& lines) {
+  if (IsServerSettings(config)) return CheckServer(config, lines);
   bool fails = false;
-  const auto add = [&](const char* verdict, const std::string& item, const std::string& text) {
+  const Add add = [&](const char* verdict, const std::string& item, const std::string& text) {
     lines.push_back(Line(verdict, item, text));
     if (std::strcmp(verdict, "FAIL") == 0) fails = true;
   };
@@ -179,35 +283,6 @@ int CheckNode(const std::string& config, std::vector<std::string>& lines) {
     }
   }
   if (!read.done) add("FAIL", "drop file", "not read: the configuration names it");
-
-  const Attempted directory = Attempt(CheckDoorDirectoryWritable);
-  add(directory.done ? "ok" : "FAIL", "door directory " + CurrentDirectory(),
-      directory.done ? "writable" : directory.problem);
-
-  std::string missing;
-  for (const char* name : {"ZELKVON.ANS", "ZELKVON.ASC", "INST.ANS", "INST.ASC"}) {
-    if (!FileExists(name)) missing += std::string(missing.empty() ? "" : " ") + name;
-  }
-  if (missing.empty()) {
-    add("ok", "display files", "ZELKVON.ANS ZELKVON.ASC INST.ANS INST.ASC present");
-  } else {
-    add("warn", "display files", missing + " missing: the caller would see \"File not found!\"");
-  }
-
-  TopTenTable table;
-  TopTenState state = TopTenState::kAbsent;
-  const Attempted list = Attempt([&] { state = ReadTopTen(table); });
-  const std::string listName = "score list " + AbsolutePath(ResolvePath(ScoreListName()));
-  if (!list.done) {
-    add("FAIL", listName, list.problem);
-  } else if (state == TopTenState::kAbsent) {
-    add("ok", listName, "not there yet: the first game's end creates it");
-  } else if (state == TopTenState::kDamaged) {
-    add("warn", listName,
-        "damaged (no eleven lines naming a bulletin): the next game's end keeps it aside as " +
-            ScoreListName() + ".BAD (or the next free .BADn) and starts a fresh one");
-  } else {
-    add("ok", listName, "readable; first place " + NumPlain(table[1].score) + " " + table[1].name);
-  }
+  CheckDoorDirectory(add);
   return fails ? 1 : 0;
 }

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -83,23 +84,67 @@ std::string Shown(const std::string& text) {
 
 struct Found {
   int fd = -1;
+  uid_t owner = 0;  // whose door: the owner of its directory, and its peer
+  pid_t pid = 0;
   bool forbidden = false;  // some door's directory was closed to us
 };
 
-// Connects to the socket `name` in our own directory, then (root may
+// A socket is trusted only in a directory that is its owner's alone and
+// only when that owner serves it: anything else another user could have
+// put there. What is not trusted is told on standard error.
+bool Trusted(const SocketDir& dir, const std::string& path, int sock, pid_t& pid) {
+  if (const std::string fault = DirFault(dir.path, dir.owner); !fault.empty()) {
+    std::fprintf(stderr, "zelkvon: not trusted: %s\n", Shown(fault).c_str());
+    return false;
+  }
+  uid_t uid = 0;
+  if (!PeerCredentials(sock, uid, pid) || uid != dir.owner) {
+    std::fprintf(stderr, "zelkvon: not trusted: %s is served by user %s, not %s\n",
+                 Shown(path).c_str(), Shown(UserName(uid)).c_str(),
+                 Shown(UserName(dir.owner)).c_str());
+    return false;
+  }
+  return true;
+}
+
+// Connects to the socket `name` in our own directories, then (root may
 // attach to anyone's door) in every user's.
 Found Connect(const std::string& name) {
   Found found;
-  std::vector<std::string> dirs = {ConsoleSocketDir(geteuid())};
-  for (const std::string& dir : AllConsoleSocketDirs()) {
-    if (dir != dirs.front()) dirs.push_back(dir);
-  }
-  for (const std::string& dir : dirs) {
-    found.fd = ConnectTo(dir + "/" + name);
-    if (found.fd >= 0) return found;
-    if (errno == EACCES) found.forbidden = true;
+  const uid_t me = geteuid();
+  for (const SocketDir& dir : ConsoleSearchDirs()) {
+    const std::string path = dir.path + "/" + name;
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) {
+      if (errno == EACCES) found.forbidden = true;
+      continue;
+    }
+    // Another user's door is root's business only.
+    if (dir.owner != me && me != 0) {
+      found.forbidden = true;
+      continue;
+    }
+    const int sock = ConnectTo(path);
+    if (sock < 0) {
+      if (errno == EACCES) found.forbidden = true;
+      continue;
+    }
+    if (!Trusted(dir, path, sock, found.pid)) {
+      close(sock);
+      continue;
+    }
+    found.fd = sock;
+    found.owner = dir.owner;
+    return found;
   }
   return found;
+}
+
+// An F5 typed here: the only thing that may start a shell in this terminal.
+bool HasShellKey(const std::vector<PcKey>& keys) {
+  static constexpr PcKey kF5{0, static_cast<uint8_t>(scan::kF1 + 4), 0};
+  return std::any_of(keys.begin(), keys.end(),
+                     [](const PcKey& k) { return k.ascii == kF5.ascii && k.scan == kF5.scan; });
 }
 
 // The terminal in raw mode while attached, and back.
@@ -191,6 +236,10 @@ int AttachConsole(const std::string& config) {
   }
   const OwnedFd connection(found.fd);
   const int sock = connection.fd;
+  if (found.owner != geteuid()) {
+    std::fprintf(stderr, "Attaching to the door of user %s, process %d.\n",
+                 Shown(UserName(found.owner)).c_str(), static_cast<int>(found.pid));
+  }
   const char* tty = ttyname(0);
   Send(sock, wire::Type::kAttach, tty ? tty : "a terminal without a name");
   wire::Reader reader;
@@ -225,6 +274,12 @@ int AttachConsole(const std::string& config) {
     if (haveScreen) WriteAll(1, view.Draw(mirror));
   };
   bool running = true;
+  bool shellAsked = false;
+  const auto sendKeys = [&](const std::vector<PcKey>& keys) {
+    if (keys.empty()) return;
+    if (HasShellKey(keys)) shellAsked = true;
+    Send(sock, wire::Type::kKeys, wire::EncodeKeys(keys));
+  };
   // Every message already received, those that came with the welcome included.
   const auto handleMessages = [&] {
     bool changed = false;
@@ -235,6 +290,12 @@ int AttachConsole(const std::string& config) {
           haveScreen = true;
           break;
         case wire::Type::kShell:
+          // A door asks for the shell only after the sysop's F5 here.
+          if (!shellAsked) {
+            Send(sock, wire::Type::kShellDone);
+            break;
+          }
+          shellAsked = false;
           RunShell(sock, reader, terminal);
           view.SetSize(terminal.Size());
           changed = true;
@@ -274,13 +335,13 @@ int AttachConsole(const std::string& config) {
         draw();
       }
       if (input.detach) {
-        if (!keys.empty()) Send(sock, wire::Type::kKeys, wire::EncodeKeys(keys));
+        sendKeys(keys);
         Send(sock, wire::Type::kDetach);
         farewell = "Detached from the door's console; the call goes on.";
         break;
       }
     }
-    if (!keys.empty()) Send(sock, wire::Type::kKeys, wire::EncodeKeys(keys));
+    sendKeys(keys);
     if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
       char bytes[8192];
       const ssize_t n = recv(sock, bytes, sizeof bytes, 0);
@@ -300,38 +361,52 @@ int AttachConsole(const std::string& config) {
 int ListConsoles() {
   char cwd[PATH_MAX];
   const std::string here = getcwd(cwd, sizeof cwd) ? cwd : ".";
-  std::vector<std::string> dirs = {ConsoleSocketDir(geteuid())};
-  if (geteuid() == 0) {
-    for (const std::string& dir : AllConsoleSocketDirs()) {
-      if (dir != dirs.front()) dirs.push_back(dir);
-    }
-  }
+  const uid_t me = geteuid();
   // Every door is asked at once: one in a pause answers a moment later,
   // and one that never answers holds the list up no longer than kListMs.
   struct Asked {
     int fd;
+    uid_t owner;
     wire::Reader reader;
   };
   std::vector<Asked> asked;
-  for (const std::string& dir : dirs) {
-    DIR* d = opendir(dir.c_str());
+  for (const SocketDir& dir : ConsoleSearchDirs()) {
+    // Only root looks at other users' doors.
+    if (dir.owner != me && me != 0) continue;
+    struct stat st {};
+    if (lstat(dir.path.c_str(), &st) != 0) continue;
+    if (const std::string fault = DirFault(dir.path, dir.owner); !fault.empty()) {
+      if (dir.owner == me) std::fprintf(stderr, "zelkvon: not trusted: %s\n", Shown(fault).c_str());
+      continue;
+    }
+    DIR* d = opendir(dir.path.c_str());
     if (!d) continue;
     while (dirent* entry = readdir(d)) {
       const std::string name = entry->d_name;
       if (name.size() < 5 || name.substr(name.size() - 5) != ".sock") continue;
-      const int sock = ConnectTo(dir + "/" + name, true);
+      const std::string path = dir.path + "/" + name;
+      const int sock = ConnectTo(path, true);
       if (sock < 0) continue;  // stale (its door was killed) or swamped
+      pid_t pid = 0;
+      if (!Trusted(dir, path, sock, pid)) {
+        close(sock);
+        continue;
+      }
       const std::string query = wire::Encode(wire::Type::kQuery);
       if (send(sock, query.data(), query.size(), MSG_NOSIGNAL) !=
           static_cast<ssize_t>(query.size())) {
         close(sock);
         continue;
       }
-      asked.push_back({sock, {}});
+      asked.push_back({sock, dir.owner, {}});
     }
     closedir(d);
   }
-  std::vector<wire::Info> doors;
+  struct Door {
+    wire::Info info;
+    uid_t owner;
+  };
+  std::vector<Door> doors;
   const auto start = std::chrono::steady_clock::now();
   while (!asked.empty()) {
     const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -349,7 +424,9 @@ int ListConsoles() {
       wire::Info info;
       bool done = n <= 0 || !asked[i].reader.Feed(std::string_view(bytes, static_cast<size_t>(n)));
       if (!done && asked[i].reader.Next(m)) {
-        if (m.type == wire::Type::kInfo && wire::DecodeInfo(m.payload, info)) doors.push_back(info);
+        if (m.type == wire::Type::kInfo && wire::DecodeInfo(m.payload, info)) {
+          doors.push_back({info, asked[i].owner});
+        }
         done = true;
       }
       if (done) {
@@ -362,13 +439,17 @@ int ListConsoles() {
   for (const Asked& a : asked) close(a.fd);
 
   std::sort(doors.begin(), doors.end(),
-            [](const wire::Info& x, const wire::Info& y) { return x.node < y.node; });
+            [](const Door& x, const Door& y) { return x.info.node < y.info.node; });
   int listed = 0;
-  for (const wire::Info& info : doors) {
+  for (const Door& door : doors) {
+    const wire::Info& info = door.info;
     const std::string configDir = info.config.substr(0, info.config.rfind('/'));
     if (info.directory != here && configDir != here) continue;
-    std::printf("Node %d  %s  %d minutes left  %s\n", info.node, Shown(info.caller).c_str(),
-                info.timeLeft, Shown(info.config).c_str());
+    // What a door says of itself is its own; whose door it is, is not.
+    const std::string whose =
+        door.owner == me ? "" : "  (door of user " + Shown(UserName(door.owner)) + ")";
+    std::printf("Node %d  %s  %d minutes left  %s%s\n", info.node, Shown(info.caller).c_str(),
+                info.timeLeft, Shown(info.config).c_str(), whose.c_str());
     ++listed;
   }
   if (listed == 0) {

@@ -22,7 +22,7 @@ constexpr OptionName kOptions[] = {
     {"--help", Command::kHelp},       {"-h", Command::kHelp},
     {"--version", Command::kVersion}, {"--check", Command::kCheck},
     {"--scores", Command::kScores},   {"--reset-scores", Command::kResetScores},
-    {"--console", Command::kConsole},
+    {"--console", Command::kConsole}, {"--serve", Command::kServe},
 };
 
 }  // namespace
@@ -67,6 +67,10 @@ CommandOptions ParseCommandLine(const std::vector<std::string>& args) {
       if (options.config.empty()) return Usage("no configuration file given");
       break;
     }
+    case Command::kServe:
+      if (operands.size() != 1) return Usage("--serve takes one settings file");
+      options.config = Trim(operands[0]);
+      break;
     case Command::kConsole:
       if (operands.size() > 1) return Usage("--console takes one configuration file");
       options.config = operands.empty() ? "" : Trim(operands[0]);
@@ -89,6 +93,7 @@ std::string UsageText() {
          "       zelkvon --scores [DIR]\n"
          "       zelkvon --reset-scores [DIR]\n"
          "       zelkvon --console [CONFIG]\n"
+         "       zelkvon --serve SETTINGS\n"
          "       zelkvon --help | --version\n"
          "\n"
          "Plays Zelk Vondo with the caller the board's drop file describes. CONFIG is\n"
@@ -109,6 +114,9 @@ std::string UsageText() {
          "  --console [CONFIG]    attach this terminal to the sysop's console of the\n"
          "                        door running for CONFIG (Ctrl-] detaches), or list\n"
          "                        the doors running in the current directory\n"
+         "  --serve SETTINGS      run the door game server in the foreground: boards\n"
+         "                        connect over RLogin, guests over telnet, one door\n"
+         "                        process per call (--check SETTINGS checks them)\n"
          "  --help                print this text\n"
          "  --version             print the name and version\n"
          "\n"
@@ -130,9 +138,9 @@ std::string UsageText() {
          "\n"
          "Exit status:\n"
          "  0  the call ended as calls end (quit, out of cash, time up, idle, F8,\n"
-         "     carrier lost), or the option did its work\n"
+         "     carrier lost), or the option did its work (--serve: stopped in order)\n"
          "  1  a run-time error stopped the door (its line is in JAMBIK.ERR), another\n"
          "     door holds the node, or a check found a problem\n"
          "  2  a configuration error (a drop-file name of no known format, a bad\n"
-         "     zelkvon.ini) or a bad command line\n";
+         "     zelkvon.ini), a settings error or a bad command line\n";
 }

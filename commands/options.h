@@ -13,12 +13,14 @@ enum class Command {
   kScores,       // print a door directory's top-ten list
   kResetScores,  // empty a door directory's top-ten list
   kConsole,      // attach this terminal to a running door's console, or list them
+  kServe,        // run the door game server on a settings file
   kUsageError,   // a bad command line: `problem` says what is wrong
 };
 
 struct CommandOptions {
   Command command = Command::kCall;
-  std::string config;     // kCall and kCheck, kConsole ("" lists): the configuration file
+  std::string config;     // kCall, kCheck, kConsole ("" lists): the configuration file;
+                          // kServe: the server's settings
   std::string directory;  // kScores and kResetScores: the door directory
   std::string problem;    // kUsageError
 };

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <utility>
 
 #include "console/console_socket.h"
@@ -36,29 +37,41 @@ void SendNow(int fd, const std::string& bytes) {
 
 }  // namespace
 
-ConsoleServer::ConsoleServer(std::string directory, uid_t owner)
-    : directory_(std::move(directory)), owner_(owner) {}
+ConsoleServer::ConsoleServer(std::vector<std::string> directories, uid_t owner)
+    : directories_(std::move(directories)), owner_(owner) {}
 
 ConsoleServer::~ConsoleServer() { Withdraw("The door has ended."); }
 
 bool ConsoleServer::Publish(const std::string& config) {
-  if (listenFd_ >= 0 || !PrivateDirReady(directory_)) return false;
+  if (listenFd_ >= 0) return false;
+  refusal_.clear();
   const std::string absolute = AbsoluteConfigPath(config);
-  path_ = directory_ + "/" + ConsoleSocketName(absolute);
-  listenFd_ = ListenAt(path_);
-  struct stat st {};
-  if (listenFd_ < 0 || stat(path_.c_str(), &st) != 0) {
-    if (listenFd_ >= 0) close(listenFd_);
-    listenFd_ = -1;
-    path_.clear();
-    return false;
+  for (const std::string& directory : directories_) {
+    if (const std::string fault = PrepareSocketDir(directory); !fault.empty()) {
+      refusal_ = fault;
+      continue;
+    }
+    path_ = directory + "/" + ConsoleSocketName(absolute);
+    listenFd_ = ListenAt(path_);
+    struct stat st {};
+    if (listenFd_ < 0 || stat(path_.c_str(), &st) != 0) {
+      const int saved = errno;
+      if (listenFd_ >= 0) close(listenFd_);
+      listenFd_ = -1;
+      refusal_ = saved == EADDRINUSE ? "a door for " + absolute + " already listens at " + path_
+                                     : path_ + ": " + std::strerror(saved);
+      path_.clear();
+      // Another door on this node is alive: publishing elsewhere would hide it.
+      return false;
+    }
+    dev_ = st.st_dev;
+    ino_ = st.st_ino;
+    char cwd[PATH_MAX];
+    info_.directory = getcwd(cwd, sizeof cwd) ? cwd : "";
+    info_.config = absolute;
+    return true;
   }
-  dev_ = st.st_dev;
-  ino_ = st.st_ino;
-  char cwd[PATH_MAX];
-  info_.directory = getcwd(cwd, sizeof cwd) ? cwd : "";
-  info_.config = absolute;
-  return true;
+  return false;
 }
 
 void ConsoleServer::Withdraw(const std::string& farewell) {

@@ -19,15 +19,19 @@
 
 class ConsoleServer : public ConsoleMirror {
  public:
-  // Sockets go into `directory`; `owner` is the user besides root who may attach.
-  explicit ConsoleServer(std::string directory, uid_t owner);
+  // Sockets go into the first of `directories` that is private to this
+  // user; `owner` is the user besides root who may attach.
+  ConsoleServer(std::vector<std::string> directories, uid_t owner);
+  ConsoleServer(std::string directory, uid_t owner)
+      : ConsoleServer(std::vector<std::string>{std::move(directory)}, owner) {}
   ~ConsoleServer() override;
   ConsoleServer(const ConsoleServer&) = delete;
   ConsoleServer& operator=(const ConsoleServer&) = delete;
 
   // Publishes the console of the door started with `config`. False when
-  // it cannot (the door then runs on without one).
+  // it cannot (the door then runs on without one); Refusal says why.
   bool Publish(const std::string& config);
+  const std::string& Refusal() const { return refusal_; }
   // Tells an attached console the door ends, closes every connection and
   // removes the socket (unless another door has taken its place).
   void Withdraw(const std::string& farewell);
@@ -79,8 +83,9 @@ class ConsoleServer : public ConsoleMirror {
   void DropAttached();
   void Flush();
 
-  std::string directory_;
+  std::vector<std::string> directories_;
   uid_t owner_;
+  std::string refusal_;
   std::string path_;
   dev_t dev_ = 0;
   ino_t ino_ = 0;

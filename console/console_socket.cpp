@@ -11,13 +11,15 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
-constexpr const char* kPrefix = "/tmp/zelkvon-";
 constexpr const char* kSuffix = ".sock";
+constexpr const char* kTmpStem = "zelkvon-";
+constexpr const char* kUserRuntime = "/run/user";
 
 bool FillAddress(const std::string& path, sockaddr_un& address) {
   address = {};
@@ -38,26 +40,86 @@ bool AllDigits(const char* text) {
   return true;
 }
 
-}  // namespace
+// An absolute path from the environment, or empty.
+std::string AbsoluteFromEnv(const char* name) {
+  const char* value = std::getenv(name);
+  if (!value || value[0] != '/') return "";
+  std::string path = value;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
 
-std::string ConsoleSocketDir(uid_t uid) { return kPrefix + std::to_string(uid); }
+std::string TmpRoot() {
+  const std::string tmp = AbsoluteFromEnv("TMPDIR");
+  return tmp.empty() ? "/tmp" : tmp;
+}
 
-std::vector<std::string> AllConsoleSocketDirs() {
-  std::vector<std::string> dirs;
-  DIR* tmp = opendir("/tmp");
-  if (!tmp) return dirs;
-  const std::string stem = std::string(kPrefix).substr(5);
-  while (dirent* entry = readdir(tmp)) {
+void AddDir(std::vector<SocketDir>& dirs, const std::string& path, uid_t owner) {
+  for (const SocketDir& d : dirs) {
+    if (d.path == path) return;
+  }
+  dirs.push_back({path, owner});
+}
+
+// Every "<stem>N" in `parent` (N a user's number other than `except`), as
+// `parent`/<stem>N`tail`, owned by N.
+void AddUserDirs(std::vector<SocketDir>& dirs, const std::string& parent, const std::string& stem,
+                 const std::string& tail, uid_t except) {
+  DIR* d = opendir(parent.c_str());
+  if (!d) return;
+  while (dirent* entry = readdir(d)) {
     const std::string name = entry->d_name;
     if (name.rfind(stem, 0) != 0 || !AllDigits(name.c_str() + stem.size())) continue;
-    const std::string dir = "/tmp/" + name;
-    struct stat st {};
-    if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
-    // A directory someone made under another user's number is not theirs.
-    if (std::to_string(st.st_uid) != name.substr(stem.size())) continue;
-    dirs.push_back(dir);
+    const unsigned long number = std::strtoul(name.c_str() + stem.size(), nullptr, 10);
+    if (number > UINT32_MAX || static_cast<uid_t>(number) == except) continue;
+    AddDir(dirs, parent + "/" + name + tail, static_cast<uid_t>(number));
   }
-  closedir(tmp);
+  closedir(d);
+}
+
+std::string ModeText(mode_t mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+  return text;
+}
+
+}  // namespace
+
+std::vector<std::string> PublishDirs() {
+  const uid_t me = geteuid();
+  std::vector<std::string> dirs;
+  // The runtime directory counts only when it is what the system makes:
+  // this user's own, closed to everyone else.
+  if (const std::string runtime = AbsoluteFromEnv("XDG_RUNTIME_DIR");
+      !runtime.empty() && DirFault(runtime, me).empty()) {
+    dirs.push_back(runtime + "/zelkvon");
+  }
+  if (me == 0) dirs.emplace_back("/run/zelkvon");
+  dirs.push_back(TmpSocketDir(me));
+  return dirs;
+}
+
+std::string TmpSocketDir(uid_t uid) { return TmpRoot() + "/" + kTmpStem + std::to_string(uid); }
+
+std::vector<SocketDir> ConsoleSearchDirs() {
+  const uid_t me = geteuid();
+  std::vector<SocketDir> dirs;
+  // A door started by the board may have had another environment than
+  // this terminal: every place this user's doors may have taken.
+  const std::string runtime = AbsoluteFromEnv("XDG_RUNTIME_DIR");
+  if (!runtime.empty()) AddDir(dirs, runtime + "/zelkvon", me);
+  AddDir(dirs, std::string(kUserRuntime) + "/" + std::to_string(me) + "/zelkvon", me);
+  if (me == 0) AddDir(dirs, "/run/zelkvon", me);
+  AddDir(dirs, TmpSocketDir(me), me);
+  AddDir(dirs, "/tmp/" + std::string(kTmpStem) + std::to_string(me), me);
+  if (me != 0) AddDir(dirs, "/run/zelkvon", 0);
+  // Other users' runtime directories sit beside this one's (/run/user/N).
+  if (const size_t slash = runtime.rfind('/'); slash != std::string::npos && slash > 0) {
+    AddUserDirs(dirs, runtime.substr(0, slash), "", "/zelkvon", me);
+  }
+  AddUserDirs(dirs, kUserRuntime, "", "/zelkvon", me);
+  AddUserDirs(dirs, TmpRoot(), kTmpStem, "", me);
+  AddUserDirs(dirs, "/tmp", kTmpStem, "", me);
   return dirs;
 }
 
@@ -83,27 +145,59 @@ std::string ConsoleSocketName(const std::string& absoluteConfig) {
   return name + kSuffix;
 }
 
-bool PrivateDirReady(const std::string& dir) {
-  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
+std::string DirFault(const std::string& dir, uid_t owner) {
   struct stat st {};
-  if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return false;
-  if ((st.st_mode & 077) != 0 && chmod(dir.c_str(), 0700) != 0) return false;
-  return true;
+  if (lstat(dir.c_str(), &st) != 0) return dir + ": " + std::strerror(errno);
+  if (S_ISLNK(st.st_mode)) return dir + " is a link";
+  if (!S_ISDIR(st.st_mode)) return dir + " is not a directory";
+  if (st.st_uid != owner) {
+    return dir + " belongs to user " + UserName(st.st_uid) + ", not " + UserName(owner);
+  }
+  if ((st.st_mode & 077) != 0)
+    return dir + " is open to other users (mode " + ModeText(st.st_mode) + ")";
+  return "";
 }
+
+std::string PrepareSocketDir(const std::string& dir) {
+  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return dir + ": " + std::strerror(errno);
+  struct stat st {};
+  // Ours but open to others (made by hand, say): closed before any use.
+  if (lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+      (st.st_mode & 077) != 0) {
+    chmod(dir.c_str(), 0700);
+  }
+  return DirFault(dir, geteuid());
+}
+
+bool PrivateDirReady(const std::string& dir) { return PrepareSocketDir(dir).empty(); }
 
 int ListenAt(const std::string& path) {
   sockaddr_un address;
   if (!FillAddress(path, address)) return -1;
   struct stat st {};
   if (lstat(path.c_str(), &st) == 0) {
-    if (!S_ISSOCK(st.st_mode)) return -1;  // not ours to remove
-    // Never blocks: a live door with a full queue is still alive.
-    const int probe = ConnectTo(path, true);
-    if (probe >= 0 || errno == EAGAIN) {
-      if (probe >= 0) close(probe);  // a door is alive on this configuration
+    if (!S_ISSOCK(st.st_mode)) {
+      errno = EEXIST;  // not ours to remove
       return -1;
     }
-    unlink(path.c_str());  // left by a door that was killed
+    // Never blocks: a live door with a full queue is still alive.
+    const int probe = ConnectTo(path, true);
+    if (probe < 0 && errno == EAGAIN) {
+      errno = EADDRINUSE;
+      return -1;
+    }
+    if (probe >= 0) {
+      uid_t uid = 0;
+      pid_t pid = 0;
+      const bool ours = PeerCredentials(probe, uid, pid) && uid == geteuid();
+      close(probe);
+      if (ours) {
+        errno = EADDRINUSE;  // a door is alive on this configuration
+        return -1;
+      }
+    }
+    // Left by a door that was killed, or served by another user's process.
+    unlink(path.c_str());
   }
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;

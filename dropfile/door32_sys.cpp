@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/error_detail.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "runtime/port.h"
@@ -47,6 +48,8 @@ std::string RawText() {
 // Boards fill the line type and handle loosely: an inherited socket or
 // terminal wins, then a line the sysop named, then the type alone.
 void ChooseLine(int commType, int handle) {
+  // What a handle or a named port is found to be, it is as the caller's line.
+  const ErrorContext context("caller's line");
   door.comPort = 1;
   if ((commType == 1 || commType == 2) && handle >= 0) {
     switch (PortHandleKind(handle)) {

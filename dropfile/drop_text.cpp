@@ -9,18 +9,19 @@
 #include "runtime/console.h"
 #include "runtime/waits.h"
 #include "state/convert.h"
-#include "state/error_notice.h"
+#include "state/door_state.h"
 #include "term/pc_colors.h"
 
 void DropFileUnreadable(int pauseSeconds, bool red) {
   LocalBell();
   if (red) LocalColor(pc::kLightRed, pc::kBlack);
   LocalPrint("Error reading " + door.dropFilePath, true);
-  ShowErrorNotice("zelkvon: cannot read drop file " + AbsolutePath(ResolvePath(door.dropFilePath)) +
-                  ": too short to be one");
+  const std::string notice = "zelkvon: cannot read drop file " +
+                             AbsolutePath(ResolvePath(door.dropFilePath)) + ": too short to be one";
+  LocalPrint(notice, true);
   WaitSeconds(pauseSeconds);
   FileCloseAll();
-  EndProgram(kExitRunTimeError);
+  EndProgram(kExitRunTimeError, notice);
 }
 
 std::string TimeLeftNowText() { return std::to_string(door.timeLeftNow); }

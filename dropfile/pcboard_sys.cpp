@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/error_detail.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "state/convert.h"
@@ -160,6 +161,7 @@ void ReadRecord() {
 void ReadBoardConfiguration() {
   const std::string path = Trim(door.dropFilePath);
   door.pcbDatPath = path.substr(0, path.size() - 3) + "DAT";
+  const ErrorContext context("board file");
   const int file = FreeFile();
   FileOpen(file, door.pcbDatPath, FileMode::kInput);
   ReadLinesAsRead(file, kDatRows);
@@ -167,6 +169,7 @@ void ReadBoardConfiguration() {
 }
 
 void ReadUserRecord() {
+  const ErrorContext context("user file");
   const int file = FreeFile();
   FileOpen(file, door.usersFilePath, FileMode::kRandomRead, kUserRecordLength);
   Load(door.usersRecord, FileGetRecord(file, door.userRecordNumber));

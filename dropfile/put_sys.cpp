@@ -5,10 +5,12 @@
 #include "dropfile/door_sys.h"
 #include "dropfile/dorinfo_def.h"
 #include "dropfile/pcboard_sys.h"
+#include "platform/error_detail.h"
 #include "runtime/console.h"
 #include "state/door_state.h"
 
 void PutSys() {
+  const ErrorContext context("drop file");
   if (door.pcboardRead == 1) {
     WritePcboardSys();
   } else if (door.callinfoRead == 1) {

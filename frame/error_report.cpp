@@ -1,6 +1,6 @@
 #include "frame/error_report.h"
 
-#include "platform/errors.h"
+#include "platform/error_detail.h"
 #include "platform/files.h"
 #include "runtime/clock.h"
 #include "runtime/console.h"
@@ -8,34 +8,30 @@
 #include "state/convert.h"
 #include "state/door_files.h"
 #include "state/door_state.h"
-#include "state/error_notice.h"
 
-void OnError(int number, int line) { ErrorReport(number, line); }
+void OnError(const RunTimeError& error) { ErrorReport(error.number, error.line, error.detail); }
 
-void ErrorReport(int errorNumber, int lineNumber) {
+void ErrorReport(int errorNumber, int lineNumber, const ErrorDetail& detail) {
   if (lineNumber >= 10 && lineNumber <= 70 && lineNumber % 10 == 0) {
     door.localMode = 1;
     door.screenOn = -1;
   }
   // The sysop must see it, the display off or not.
   LocalShown(true);
-  const std::string message = RuntimeErrorMessage(errorNumber);
+  const RunTimeError error{errorNumber, lineNumber, detail};
   LocalPrint("", true);
-  LocalPrint(message, true);
-  // Kept before the log is written, in case that write fails too.
-  ShowErrorNotice(ErrorNotice(errorNumber));
-  if (door.errorNotice.empty()) {
-    door.errorNotice = "zelkvon: " + message + " (error " + std::to_string(errorNumber) + ")";
-  }
+  LocalPrint(RuntimeErrorMessage(errorNumber), true);
+  if (const std::string notice = ErrorNotice(error); !notice.empty()) LocalPrint(notice, true);
   WaitSeconds(2);
   AppendToLog("Jambik: ERROR # " + NumberItem(errorNumber) + " in Line" + NumberItem(lineNumber) +
               LogStamp());
   // Nothing half-written survives: outputs still open are dropped.
   FileAbandonAll();
-  EndProgram(kExitRunTimeError);
+  EndProgram(kExitRunTimeError, ReportNotice(error));
 }
 
 void AppendToLog(const std::string& line) {
+  const ErrorContext context("error log");
   const int file = FreeFile();
   FileOpen(file, kErrorLogName, FileMode::kAppend);
   FilePrintLine(file, line);

@@ -4,11 +4,14 @@
 
 #include <string>
 
+#include "platform/errors.h"
+
 // The handler of the run-time error trap.
-void OnError(int number, int line);
-// Shows the error locally, appends it to the error log and ends the
-// program without writing the drop file. Never returns.
-[[noreturn]] void ErrorReport(int errorNumber, int lineNumber);
+void OnError(const RunTimeError& error);
+// Shows the error locally, with the sysop's line about what failed when
+// `detail` tells it, appends it to the error log and ends the program
+// without writing the drop file. Never returns.
+[[noreturn]] void ErrorReport(int errorNumber, int lineNumber, const ErrorDetail& detail = {});
 // Appends one line to the error log.
 void AppendToLog(const std::string& line);
 // " ON date AT time", the stamp that ends every log line.

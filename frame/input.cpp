@@ -38,20 +38,20 @@ bool InReopenWindow(double idle) {
   return (idle >= 50 && idle <= 55) || (idle >= 110 && idle <= 115);
 }
 
-// The idle seconds at the last reopen (-1: none yet in this idle spell).
-// Inside a window the port is reopened once a second; the door waits for
-// input in between instead of sleeping, so a key is never held up.
-double reopenedAt = -1;
+// Inside a window the port is reopened once a second (door.reopenedAt);
+// the door waits for input in between instead of sleeping, so a key is
+// never held up.
 constexpr double kReopenEvery = 1;
 
 bool ReopenDue(double idle) {
-  if (reopenedAt >= 0 && idle >= reopenedAt && idle < reopenedAt + kReopenEvery) return false;
+  const double at = door.reopenedAt;
+  if (at >= 0 && idle >= at && idle < at + kReopenEvery) return false;
   return InReopenWindow(idle);
 }
 
 // Seconds from `idle` until the next reopen may fall due.
 double SecondsToNextReopen(double idle) {
-  if (InReopenWindow(idle)) return std::max(0.0, reopenedAt + kReopenEvery - idle);
+  if (InReopenWindow(idle)) return std::max(0.0, door.reopenedAt + kReopenEvery - idle);
   if (idle < 50) return 50 - idle;
   if (idle < 110) return 110 - idle;
   return 1e9;  // past the last window
@@ -171,6 +171,30 @@ void WaitForNextThing(double start, int timeLimit) {
   WaitForInput(std::max(0.0, wait) + kPastDeadline);
 }
 
+// One turn of the input loop: the line, the idle time, what arrived, the
+// answer's time limit; true when the answer is complete.
+bool InputTurn(int maxLen, int timeLimit, double start) {
+  if (door.localMode == 0 && PortCarrierLost() == 1) CarrierLost();
+  CheckKeyboardTimeout(door.lastActivityMonotonic);
+  bool arrived = false;
+  if (door.localMode == 0 && PortInputPending()) {
+    arrived = true;
+    if (HandleCallerByte(PortRead(), maxLen)) return true;
+  }
+  const std::string key = KeyRead();
+  if (!key.empty()) {
+    arrived = true;
+    NoteActivity();
+    if (HandleSysopKey(key, maxLen)) return true;
+  }
+  if (timeLimit != 0 && SecondsSince(start) > std::abs(timeLimit)) {
+    door.inputText = "-1";
+    return true;
+  }
+  if (!arrived) WaitForNextThing(start, timeLimit);
+  return false;
+}
+
 }  // namespace
 
 void NoteActivity() {
@@ -179,31 +203,17 @@ void NoteActivity() {
 }
 
 void GetInput(int maxLen, int timeLimit) {
-  door.inputText.clear();
-  NoteActivity();
-  const double start = door.lastActivityMonotonic;
-  reopenedAt = -1;
-  for (;;) {
-    EventPoint();
-    if (door.localMode == 0 && PortCarrierLost() == 1) CarrierLost();
-    CheckKeyboardTimeout(door.lastActivityMonotonic);
-    bool arrived = false;
-    if (door.localMode == 0 && PortInputPending()) {
-      arrived = true;
-      if (HandleCallerByte(PortRead(), maxLen)) return;
-    }
-    const std::string key = KeyRead();
-    if (!key.empty()) {
-      arrived = true;
-      NoteActivity();
-      if (HandleSysopKey(key, maxLen)) return;
-    }
-    if (timeLimit != 0 && SecondsSince(start) > std::abs(timeLimit)) {
-      door.inputText = "-1";
-      return;
-    }
-    if (!arrived) WaitForNextThing(start, timeLimit);
-  }
+  double start = 0;
+  // The start, then one step a turn of the loop: events run before each turn.
+  Steps steps;
+  steps([&] {
+    door.inputText.clear();
+    NoteActivity();
+    start = door.lastActivityMonotonic;
+    door.reopenedAt = -1;
+  });
+  bool done = false;
+  while (!done) steps([&] { done = InputTurn(maxLen, timeLimit, start); });
 }
 
 void CheckKeyboardTimeout(double since) {
@@ -222,7 +232,7 @@ void CheckKeyboardTimeout(double since) {
     ExitDoor("Y");
   }
   if (ReopenWindows() && ReopenDue(idle)) {
-    reopenedAt = idle;
+    door.reopenedAt = idle;
     CarrierEnable(false);
     PortClose();
     PortOpen(door.comPort, 8, 0, 0, 2);

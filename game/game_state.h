@@ -1,6 +1,7 @@
 // The game's state and steps, shared by the units of the game module
-// (flow, deck, wager, screens). The state lives for one call and is set
-// afresh at start-up; the steps take no parameters and work on it.
+// (flow, deck, wager, screens). The state, one Table, lives for one call
+// and is set afresh at start-up; the steps take no parameters and work on
+// it.
 #pragma once
 
 #include <array>
@@ -10,26 +11,40 @@
 // The game's names stay in their own namespace, apart from the door frame's.
 namespace game {
 
-// Money and counters (flow, wager).
-extern double cash;
-extern int16_t wins;
-extern int16_t losses;
-extern int16_t ties;
-extern int16_t handsPlayed;
-extern double bet;
-extern double score;  // the cash handed to the top-ten list
-extern std::string resultText;
-extern std::string menuKey;
+inline constexpr double kStartingCash = 200;
+// The generator's state at the start of every call.
+inline constexpr uint64_t kGeneratorStart = 0x5A454C4B564F4E44ull;
 
-// Cards and the deck, indexed 1..52 (slot 0 unused).
-extern std::array<std::string, 53> cardName;
-extern std::array<int16_t, 53> cardValue;
-extern std::array<int16_t, 53> drawnCards;
-extern int16_t drawPos;
-extern int16_t lastDraw;
-extern int16_t playerCard;
-extern int16_t computerCard;
-extern std::string suitName;
+// Everything the game keeps for one call: money, counters, cards and the
+// deck. A call starts from a fresh Table (start-up assigns one).
+struct Table {
+  // Money and counters (flow, wager).
+  double cash = kStartingCash;
+  int16_t wins = 0;
+  int16_t losses = 0;
+  int16_t ties = 0;
+  int16_t handsPlayed = 0;
+  double bet = 0;
+  double score = 0;  // the cash handed to the top-ten list
+  std::string resultText;
+  std::string menuKey;
+
+  // Cards and the deck, indexed 1..52 (slot 0 unused).
+  std::array<std::string, 53> cardName{};
+  std::array<int16_t, 53> cardValue{};
+  std::array<int16_t, 53> drawnCards{};
+  int16_t drawPos = 1;
+  int16_t lastDraw = 0;
+  int16_t playerCard = 0;
+  int16_t computerCard = 0;
+  std::string suitName;
+  // The generator starts from the same state on every call; each draw then
+  // folds the time of day into it.
+  uint64_t generatorState = kGeneratorStart;
+};
+
+// The game's one Table, shared by its steps.
+extern Table table;
 
 // deck.cpp
 void BuildCardTables();
@@ -41,9 +56,6 @@ void RefillDeckIfShort();
 void DrawPlayerCard();
 void DrawComputerCard();
 void FindSuit(int card);
-// The generator starts from the same state on every call; each draw then
-// folds the time of day into it.
-void ResetGenerator();
 
 // wager.cpp
 void TakeWager();
@@ -63,8 +75,11 @@ void ShowHighScores();
 void RedrawScreen();
 
 // zelkvon.cpp
-[[noreturn]] void QuitGame();
-[[noreturn]] void OutOfMoney();
+// The cash at this moment to the top-ten list.
+void ReportCash();
+// The endings: each reports the cash to the list, offers it and ends the call.
+void QuitGame();
+void OutOfMoney();
 [[noreturn]] void EndGame();
 
 }  // namespace game

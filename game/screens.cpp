@@ -18,8 +18,6 @@
 
 namespace game {
 
-std::string menuKey;
-
 namespace {
 
 // The splash's author credit, two words of at most 6 and 5 characters.
@@ -133,20 +131,50 @@ void ShowChosenFile(const char* ansiFile, const char* plainFile) {
 
 void ShowCard(int card) {
   FindSuit(card);
-  Show({With(kCardName, cardName[card]), kCardOf, With(kCardSuit, suitName)});
+  Show({With(kCardName, table.cardName[card]), kCardOf, With(kCardSuit, table.suitName)});
+}
+
+void ClearAndAskAnsi() {
+  ClrScrn();
+  AskAnsi();
+}
+
+void ShowInstructionFile() { ShowChosenFile("INST.ANS", "INST.ASC"); }
+
+void ShowScoreBulletin() {
+  std::string bulletin = door.graphicsOn == -1 ? "ZELKVONG.BLT" : "ZELKVON.BLT";
+  ShowBulletinFile(bulletin);
 }
 
 // The common tail of the three menu screens: the table, the computer's
 // card of this hand and the counters, as they were.
 void RebuildGameScreen() {
-  ClrScrn();
-  AskAnsi();
-  EventPoint();
-  ShowChosenFile("ZELKVON.ANS", "ZELKVON.ASC");
-  EventPoint();
-  ShowComputerCard();
-  EventPoint();
-  ShowStats();
+  RunSteps({ClearAndAskAnsi, ShowGameScreen, ShowComputerCard, ShowStats});
+}
+
+void AskMenu() {
+  for (const Piece& piece : kMenu) {
+    Display(piece.text, piece.fg, pc::kBlack, 0, 0, 22, piece.col, 0, 0, 0);
+  }
+  GetInput(1, 120);
+  // Taken at once: a chat at the next event point reuses inputText.
+  door.inputText = UCase(door.inputText);
+  table.menuKey = door.inputText;
+  Display(std::string(2, ' '), pc::kYellow, pc::kBlack, 0, 0, 22, 64, 0, 0, 0);
+}
+
+void AnswerMenu() {
+  if (table.menuKey == "B") {
+    TakeWager();
+  } else if (table.menuKey == "I") {
+    ShowInstructions();
+  } else if (table.menuKey == "H") {
+    ShowHighScores();
+  } else if (table.menuKey == "R") {
+    RedrawScreen();
+  } else if (table.menuKey == "Q") {
+    QuitGame();
+  }
 }
 
 }  // namespace
@@ -162,12 +190,12 @@ void ShowSplash() {
 
 void ShowComputerCard() {
   Display("Computer", pc::kYellow, pc::kBlack, 0, 0, 2, 32, 0, 0, 0);
-  ShowCard(computerCard);
+  ShowCard(table.computerCard);
 }
 
 void ShowPlayerCard() {
   Display(std::string(8, ' '), pc::kYellow, pc::kBlack, 0, 0, 2, 32, 0, 0, 0);
-  ShowCard(playerCard);
+  ShowCard(table.playerCard);
   Delay(1);
 }
 
@@ -176,71 +204,35 @@ void ClearCardFace() { Wipe(kCardFaceWipe); }
 void ShowStats() {
   Show({
       {"Wins:", pc::kLightRed, pc::kBlack, 15, 63},
-      {NumText(wins), pc::kLightRed, pc::kBlack, 15, 68},
+      {NumText(table.wins), pc::kLightRed, pc::kBlack, 15, 68},
       {"Losses:", pc::kLightMagenta, pc::kBlack, 16, 61},
-      {NumText(losses), pc::kLightMagenta, pc::kBlack, 16, 68},
+      {NumText(table.losses), pc::kLightMagenta, pc::kBlack, 16, 68},
       {"Ties:", pc::kLightGreen, pc::kBlack, 17, 63},
-      {NumText(ties), pc::kLightGreen, pc::kBlack, 17, 68},
+      {NumText(table.ties), pc::kLightGreen, pc::kBlack, 17, 68},
       {"Hands Played:", pc::kYellow, pc::kBlack, 18, 55},
-      {NumText(handsPlayed), pc::kYellow, pc::kBlack, 18, 68},
+      {NumText(table.handsPlayed), pc::kYellow, pc::kBlack, 18, 68},
       {"Winnings:", pc::kLightCyan, pc::kBlack, 19, 59},
   });
   // Only the cash can shrink, so only its old text is wiped first.
   Wipe({{10, pc::kBlack, pc::kBlack, 19, 68}});
-  Show({NumText(cash), pc::kLightCyan, pc::kBlack, 19, 68});
+  Show({NumText(table.cash), pc::kLightCyan, pc::kBlack, 19, 68});
 }
 
 void GameMenu() {
-  for (;;) {
-    for (const Piece& piece : kMenu) {
-      Display(piece.text, piece.fg, pc::kBlack, 0, 0, 22, piece.col, 0, 0, 0);
-    }
-    GetInput(1, 120);
-    // Taken at once: a chat at the next event point reuses inputText.
-    door.inputText = UCase(door.inputText);
-    menuKey = door.inputText;
-    Display(std::string(2, ' '), pc::kYellow, pc::kBlack, 0, 0, 22, 64, 0, 0, 0);
-    EventPoint();
-    if (menuKey == "B") {
-      TakeWager();
-      return;
-    }
-    if (menuKey == "I") {
-      ShowInstructions();
-    } else if (menuKey == "H") {
-      ShowHighScores();
-    } else if (menuKey == "R") {
-      RedrawScreen();
-    } else if (menuKey == "Q") {
-      QuitGame();
-    }
-    EventPoint();
-  }
+  // Asked and answered until the answer is a bet, which the wager takes.
+  Steps steps;
+  do {
+    steps(AskMenu);
+    steps(AnswerMenu);
+  } while (table.menuKey != "B");
 }
 
 void ShowInstructions() {
-  ClrScrn();
-  AskAnsi();
-  EventPoint();
-  ShowChosenFile("INST.ANS", "INST.ASC");
-  EventPoint();
-  PressEnter();
-  EventPoint();
-  RebuildGameScreen();
+  RunSteps({ClearAndAskAnsi, ShowInstructionFile, PressEnter, RebuildGameScreen});
 }
 
 void ShowHighScores() {
-  score = cash;
-  UpdateTopTen(score);
-  EventPoint();
-  AskAnsi();
-  EventPoint();
-  std::string bulletin = door.graphicsOn == -1 ? "ZELKVONG.BLT" : "ZELKVON.BLT";
-  ShowBulletinFile(bulletin);
-  EventPoint();
-  PressEnter();
-  EventPoint();
-  RebuildGameScreen();
+  RunSteps({ReportCash, AskAnsi, ShowScoreBulletin, PressEnter, RebuildGameScreen});
 }
 
 void RedrawScreen() { RebuildGameScreen(); }

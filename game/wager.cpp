@@ -10,14 +10,6 @@
 
 namespace game {
 
-double cash = 200;
-int16_t wins = 0;
-int16_t losses = 0;
-int16_t ties = 0;
-int16_t handsPlayed = 0;
-double bet = 0;
-std::string resultText;
-
 namespace {
 
 // A refusal rings with its message and again with its removal.
@@ -30,51 +22,67 @@ void Refuse(const std::string& message, int colour, size_t blanks) {
 
 int16_t Plus1(int16_t counter) { return static_cast<int16_t>(counter + 1); }
 
-}  // namespace
+void AskWager() {
+  Display("Amount of Wager:", pc::kLightRed, pc::kBlack, 0, 0, 20, 1, 0, 0, 0);
+  GetInput(2, 120);
+  // Read at once: a chat at the next event point reuses inputText.
+  table.bet = Val(door.inputText);
+}
 
-void TakeWager() {
-  for (;;) {
-    Display("Amount of Wager:", pc::kLightRed, pc::kBlack, 0, 0, 20, 1, 0, 0, 0);
-    GetInput(2, 120);
-    // Read at once: a chat at the next event point reuses inputText.
-    bet = Val(door.inputText);
-    EventPoint();
-    if (bet > cash) {
-      Refuse("You don't have that much cash!", 13, 31);
-    } else if (bet <= 9) {
-      Refuse("You have to bet at least $10.00", 14, 33);
-    } else {
-      Display(std::string(6, ' '), pc::kBlack, pc::kBlack, 0, 0, 20, 17, 0, 0, 0);
-      Display(std::string(30, ' '), pc::kBlack, pc::kBlack, 0, 0, 20, 1, 0, 0, 0);
-      return;
-    }
-    EventPoint();
+// Written as the refusals test it, so that a bet they do not refuse (even
+// one that is no number) is taken.
+bool WagerTaken() { return !(table.bet > table.cash) && !(table.bet <= 9); }
+
+void JudgeWager() {
+  if (table.bet > table.cash) {
+    Refuse("You don't have that much cash!", 13, 31);
+  } else if (table.bet <= 9) {
+    Refuse("You have to bet at least $10.00", 14, 33);
+  } else {
+    Display(std::string(6, ' '), pc::kBlack, pc::kBlack, 0, 0, 20, 17, 0, 0, 0);
+    Display(std::string(30, ' '), pc::kBlack, pc::kBlack, 0, 0, 20, 1, 0, 0, 0);
   }
 }
 
-void SettleHand() {
-  const int16_t mine = cardValue[playerCard];
-  const int16_t theirs = cardValue[computerCard];
+// The counters and the cash by the two cards' values.
+void ScoreHand() {
+  const int16_t mine = table.cardValue[table.playerCard];
+  const int16_t theirs = table.cardValue[table.computerCard];
   if (mine > theirs) {
-    resultText = " U Won ";
-    wins = Plus1(wins);
-    handsPlayed = Plus1(handsPlayed);
-    cash += bet;
+    table.resultText = " U Won ";
+    table.wins = Plus1(table.wins);
+    table.handsPlayed = Plus1(table.handsPlayed);
+    table.cash += table.bet;
   } else if (mine < theirs) {
-    resultText = " U Lost";
-    losses = Plus1(losses);
-    handsPlayed = Plus1(handsPlayed);
-    cash -= bet;
+    table.resultText = " U Lost";
+    table.losses = Plus1(table.losses);
+    table.handsPlayed = Plus1(table.handsPlayed);
+    table.cash -= table.bet;
   } else {
-    ties = Plus1(ties);
-    handsPlayed = Plus1(handsPlayed);
-    resultText = " U Tied";
+    table.ties = Plus1(table.ties);
+    table.handsPlayed = Plus1(table.handsPlayed);
+    table.resultText = " U Tied";
   }
-  EventPoint();
-  Display(resultText, pc::kLightRed, pc::kBlack, 1, 0, 18, 38, 0, 0, 0);
+}
+
+void ShowOutcome() {
+  Display(table.resultText, pc::kLightRed, pc::kBlack, 1, 0, 18, 38, 0, 0, 0);
   Delay(2);
   Display(std::string(7, ' '), pc::kLightRed, pc::kBlack, 1, 0, 18, 38, 0, 0, 0);
 }
+
+}  // namespace
+
+void TakeWager() {
+  // Asked and judged until a bet is taken.
+  Steps steps;
+  do {
+    steps(AskWager);
+    steps(JudgeWager);
+  } while (!WagerTaken());
+}
+
+void SettleHand() { RunSteps({ScoreHand, ShowOutcome}); }
 
 void NoCash() {
   Display("Ha Ha", pc::kWhite, pc::kBlack, 1, 0, 18, 39, 0, 0, 0);

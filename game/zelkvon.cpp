@@ -22,99 +22,75 @@ void SetDoorIdentity() {
 
 namespace game {
 
-double score = 0;
+Table table;
 
 namespace {
 
-constexpr double kStartingCash = 200;
 constexpr int16_t kHandsBeforeNewDeck = 25;
 
-// Every call starts from the same state, also when one process runs
-// many calls (as the tests do).
-void ResetGame() {
-  cash = kStartingCash;
-  wins = 0;
-  losses = 0;
-  ties = 0;
-  handsPlayed = 0;
-  bet = 0;
-  score = 0;
-  resultText.clear();
-  menuKey.clear();
-  playerCard = 0;
-  computerCard = 0;
-  lastDraw = 0;
-  suitName.clear();
-  ResetGenerator();
-  DeckStart();
-}
-
-void StartUp() {
+// Start-up's steps: the door frame, the screens cleared with the
+// configuration file closed, the terminal asked, the table and the splash,
+// then the game set up.
+void StartDoorFrame() {
   SetDoorIdentity();
   DoorInit();
-  EventPoint();
+}
+
+void ClearScreens() {
   FileClose(1);
   ClrScrn();
-  EventPoint();
+}
+
+void DecideAnsi() {
   DetectAnsi();
   door.ansiOn = door.graphicsOn;
-  EventPoint();
-  ShowGameScreen();
-  EventPoint();
-  ShowSplash();
-  EventPoint();
-  cash = kStartingCash;
-  wins = 0;
-  losses = 0;
+}
+
+void SetUpTable() {
+  // Every call starts from a fresh table: 200 in cash, the counters at 0,
+  // the generator at its start (also when one process runs many calls, as
+  // the tests do).
+  table = Table{};
   BuildCardTables();
   ShowStats();
-  EventPoint();
   DeckStart();
 }
 
-// One hand: the cash test, the deal, the menu with the bet, the reveal and
-// the settlement.
-void PlayHand() {
-  if (cash <= 9) NoCash();
+// One hand's steps: the cash test and the deal, the computer's card, the
+// menu with the bet, the reveal, the settlement, the panel, and the one
+// new deck after the 25th hand.
+void DealHand() {
+  if (table.cash <= 9) NoCash();
   RefillDeckIfShort();
   DrawPlayerCard();
   DrawComputerCard();
-  EventPoint();
-  ShowComputerCard();
-  EventPoint();
-  GameMenu();
-  EventPoint();
-  ShowPlayerCard();
-  EventPoint();
-  SettleHand();
-  EventPoint();
-  ClearCardFace();
-  EventPoint();
-  ShowStats();
-  EventPoint();
-  if (handsPlayed == kHandsBeforeNewDeck) DeckStart();
 }
 
-void ReportScore() {
-  score = cash;
-  UpdateTopTen(score);
-  EventPoint();
-  ViewTopTen();
-  EventPoint();
+void NewDeckIfDue() {
+  if (table.handsPlayed == kHandsBeforeNewDeck) DeckStart();
+}
+
+using Step = void (*)();
+constexpr Step kStartUp[] = {StartDoorFrame, ClearScreens, DecideAnsi,
+                             ShowGameScreen, ShowSplash,   SetUpTable};
+constexpr Step kHand[] = {DealHand,   ShowComputerCard, GameMenu,  ShowPlayerCard,
+                          SettleHand, ClearCardFace,    ShowStats, NewDeckIfDue};
+
+void ClearAndEnd() {
+  ClrScrn();
+  EndGame();
 }
 
 }  // namespace
 
-void QuitGame() {
-  ReportScore();
-  EndGame();
+void ReportCash() {
+  table.score = table.cash;
+  UpdateTopTen(table.score);
 }
 
-void OutOfMoney() {
-  ReportScore();
-  ClrScrn();
-  EndGame();
-}
+void QuitGame() { RunSteps({ReportCash, ViewTopTen, EndGame}); }
+
+void OutOfMoney() { RunSteps({ReportCash, ViewTopTen, ClearAndEnd}); }
 
 void EndGame() {
   ClrScrn();
@@ -124,10 +100,10 @@ void EndGame() {
 }  // namespace game
 
 void ZelkvonMain() {
-  game::ResetGame();
-  game::StartUp();
+  // The call is one sequence of steps: start-up, then hand after hand.
+  Steps steps;
+  for (game::Step step : game::kStartUp) steps(step);
   for (;;) {
-    game::PlayHand();
-    EventPoint();
+    for (game::Step step : game::kHand) steps(step);
   }
 }

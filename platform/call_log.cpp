@@ -61,13 +61,15 @@ int AppendCallLog(const std::string& directory, std::string_view text, std::time
   if (fd < 0) {
     err = -fd;
   } else {
-    ssize_t n;
-    do n = write(fd, line.data(), line.size());
-    while (n < 0 && errno == EINTR);
-    if (n < 0)
+    ssize_t n = 0;
+    do {
+      n = write(fd, line.data(), line.size());
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
       err = errno;
-    else if (static_cast<size_t>(n) != line.size())
+    } else if (static_cast<size_t>(n) != line.size()) {
       err = EIO;
+    }
     close(fd);
   }
   SendToSyslog(body, syslogSocket);

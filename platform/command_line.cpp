@@ -1,9 +1,7 @@
 #include "platform/command_line.h"
 
-namespace {
-std::string commandLine;
-}
+#include "platform/platform_state.h"
 
-void SetCommandLine(std::string text) { commandLine = std::move(text); }
+void SetCommandLine(std::string text) { CurrentPlatform().commandLine = std::move(text); }
 
-const std::string& CommandLine() { return commandLine; }
+const std::string& CommandLine() { return CurrentPlatform().commandLine; }

@@ -4,14 +4,10 @@
 
 #include <climits>
 #include <cstring>
+#include <utility>
 
 #include "platform/errors.h"
-
-namespace {
-ErrorDetail detail;
-ErrorDetail context;
-
-}  // namespace
+#include "platform/platform_state.h"
 
 // The sysop reads the message elsewhere than where the door ran.
 std::string AbsolutePath(std::string_view path) {
@@ -23,37 +19,68 @@ std::string AbsolutePath(std::string_view path) {
   return full + std::string(path.substr(path.rfind("./", 0) == 0 ? 2 : 0));
 }
 
-void RaiseFileError(int number, std::string_view operation, std::string_view path,
-                    std::string_view resolved, std::string_view reason) {
-  detail.operation = operation;
-  detail.path = path;
-  detail.resolved = AbsolutePath(resolved.empty() ? path : resolved);
-  detail.reason = reason;
+void RaiseFileError(int number, ErrorDetail detail) {
+  detail.resolved = AbsolutePath(detail.resolved.empty() ? detail.path : detail.resolved);
+  if (detail.role.empty()) detail.role = ErrorRole();
+  CurrentPlatform().noted = std::move(detail);
   RaiseError(number);
 }
 
 void RaiseFileError(int number, std::string_view operation, std::string_view path,
                     std::string_view resolved, int err) {
-  RaiseFileError(number, operation, path, resolved, std::string_view(std::strerror(err)));
+  RaiseFileError(
+      number,
+      {std::string(operation), std::string(path), std::string(resolved), std::strerror(err), {}});
 }
 
 void NoteErrorDetail(std::string_view operation, std::string_view path, int err) {
-  detail = {std::string(operation), std::string(path), AbsolutePath(path), std::strerror(err)};
+  NoteErrorDetail(operation, path, std::string_view(std::strerror(err)));
 }
 
 void NoteErrorDetail(std::string_view operation, std::string_view path, std::string_view reason) {
-  detail = {std::string(operation), std::string(path), AbsolutePath(path), std::string(reason)};
+  // A driver used outside a call has nobody to tell.
+  if (PlatformState* p = InstalledPlatform()) {
+    p->noted = {
+        std::string(operation), std::string(path), AbsolutePath(path), std::string(reason), {}};
+  }
 }
 
-void SetErrorContext(std::string_view operation, std::string_view path, std::string_view resolved) {
-  context = {std::string(operation), std::string(path), AbsolutePath(resolved), {}};
+ErrorContext::ErrorContext(std::string_view role)
+    : outerRole_(CurrentPlatform().role), outerStep_(CurrentPlatform().step) {
+  CurrentPlatform().role = role;
 }
 
-void ClearErrorContext() { context = {}; }
+ErrorContext::ErrorContext(std::string_view role, std::string_view operation, std::string_view path,
+                           std::string_view resolved)
+    : ErrorContext(role) {
+  CurrentPlatform().step = {
+      std::string(operation), std::string(path), AbsolutePath(resolved), {}, std::string(role)};
+}
 
-ErrorDetail LastErrorDetail() { return detail.operation.empty() ? context : detail; }
+ErrorContext::~ErrorContext() {
+  PlatformState& p = CurrentPlatform();
+  p.role = std::move(outerRole_);
+  p.step = std::move(outerStep_);
+}
 
-void ResetErrorDetail() {
-  detail = {};
-  context = {};
+std::string ErrorRole() {
+  const std::string& role = CurrentPlatform().role;
+  return role.empty() ? "file" : role;
+}
+
+std::string ErrorNotice(const RunTimeError& error) {
+  const ErrorDetail& detail = error.detail;
+  if (detail.operation.empty()) return {};
+  const std::string shown = detail.resolved.empty() ? detail.path : detail.resolved;
+  const std::string reason =
+      detail.reason.empty() ? std::string(RuntimeErrorMessage(error.number)) : detail.reason;
+  const std::string role = detail.role.empty() ? "file" : detail.role;
+  return "zelkvon: cannot " + detail.operation + " " + role + " " + shown + ": " + reason;
+}
+
+std::string ReportNotice(const RunTimeError& error) {
+  std::string notice = ErrorNotice(error);
+  if (!notice.empty()) return notice;
+  return "zelkvon: " + std::string(RuntimeErrorMessage(error.number)) + " (error " +
+         std::to_string(error.number) + ")";
 }

@@ -1,7 +1,7 @@
 // What a failed step was doing, for the sysop who has to mend it: the
-// operation, the file and the system's reason. The error report shows it
-// beside the run-time error's message; it never goes into the error log,
-// whose lines stay as they always were.
+// operation, what the file is to the door, the file and the system's
+// reason. The error report shows it beside the run-time error's message;
+// it never goes into the error log, whose lines stay as they always were.
 #pragma once
 
 #include <string>
@@ -12,14 +12,17 @@ struct ErrorDetail {
   std::string path;       // the file as the door named it
   std::string resolved;   // the file that name led to on disk, in full
   std::string reason;     // the system's words, or the door's own
+  std::string role;       // "drop file", "score list" ...: as the caller said
 };
 
-// Raises run-time error `number`, recording what failed; `err` is the
-// errno of the failed call.
+struct RunTimeError;
+
+// Raises run-time error `number`, recording what failed on the file; the
+// role is the one of the step under way unless `detail` names one.
+[[noreturn]] void RaiseFileError(int number, ErrorDetail detail);
+// The same with the errno of the failed call as its reason.
 [[noreturn]] void RaiseFileError(int number, std::string_view operation, std::string_view path,
                                  std::string_view resolved, int err);
-[[noreturn]] void RaiseFileError(int number, std::string_view operation, std::string_view path,
-                                 std::string_view resolved, std::string_view reason);
 
 // Records what failed for an error its caller raises next (a driver that
 // answers false, where the layer above raises).
@@ -27,15 +30,33 @@ void NoteErrorDetail(std::string_view operation, std::string_view path, int err)
 // The same with the reason in words, for a failure that has no errno.
 void NoteErrorDetail(std::string_view operation, std::string_view path, std::string_view reason);
 
-// The step under way, for an error raised inside it that carries no detail
-// of its own (a number out of range while the drop file is read).
-void SetErrorContext(std::string_view operation, std::string_view path, std::string_view resolved);
-void ClearErrorContext();
+// What the steps in its scope work on, said by the caller that knows: the
+// role a file opened or locked there has to the door ("drop file", "score
+// list" ...), and for a step whose errors carry no file of their own (a
+// number out of range while the drop file is read) the operation and the
+// file as well. The context before comes back when it goes out of scope.
+class ErrorContext {
+ public:
+  explicit ErrorContext(std::string_view role);
+  ErrorContext(std::string_view role, std::string_view operation, std::string_view path,
+               std::string_view resolved);
+  ~ErrorContext();
+  ErrorContext(const ErrorContext&) = delete;
+  ErrorContext& operator=(const ErrorContext&) = delete;
 
-// The detail of the error being reported: its own, else the step's (with
-// no reason: the run-time message says it). An empty operation when neither.
-ErrorDetail LastErrorDetail();
+ private:
+  std::string outerRole_;
+  ErrorDetail outerStep_;
+};
+// The role of the files the step under way opens ("file" when no caller said).
+std::string ErrorRole();
+
+// The sysop's line about what failed: "zelkvon: cannot open drop file
+// /bbs/node1/DOOR.SYS: No such file or directory"; "" when the error
+// carries nothing of what failed.
+std::string ErrorNotice(const RunTimeError& error);
+// The line a report of the error leaves: its notice, else the run-time
+// message and the number.
+std::string ReportNotice(const RunTimeError& error);
 // A name in the current directory said in full.
 std::string AbsolutePath(std::string_view path);
-// Forgets both (a new run, or a check that moves on to the next item).
-void ResetErrorDetail();

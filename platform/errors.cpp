@@ -1,36 +1,30 @@
 #include "platform/errors.h"
 
-namespace {
-ErrorHandler errorHandler = nullptr;
-bool inErrorHandler = false;
-int lastError = 0;
-}  // namespace
+#include <utility>
 
-[[noreturn]] void EndProgram(int status) { throw ProgramEnded{false, 0, status}; }
+#include "platform/platform_state.h"
 
-void ErrorTrap(ErrorHandler handler) {
-  errorHandler = handler;
-  inErrorHandler = false;
+[[noreturn]] void EndProgram(int status, std::string notice) {
+  throw ProgramEnded{status, std::move(notice)};
 }
+
+void ErrorTrap(ErrorHandler handler) { CurrentPlatform().errorHandler = handler; }
+
+ErrorHandler InstalledErrorTrap() { return CurrentPlatform().errorHandler; }
 
 [[noreturn]] void RaiseError(int number, int line) {
-  lastError = number;
-  if (errorHandler && !inErrorHandler) {
-    inErrorHandler = true;
-    errorHandler(number, line);
-    EndProgram(kExitRunTimeError);
+  PlatformState& p = CurrentPlatform();
+  p.lastError = number;
+  ErrorDetail detail = std::exchange(p.noted, {});
+  if (detail.operation.empty()) {
+    detail = p.step;
+  } else if (detail.role.empty()) {
+    detail.role = ErrorRole();
   }
-  // The error report itself failed: whoever catches the end says so.
-  throw ProgramEnded{true, number, kExitRunTimeError};
+  throw RunTimeError{number, line, std::move(detail)};
 }
 
-int LastError() { return lastError; }
-
-void ResetErrorTrap() {
-  errorHandler = nullptr;
-  inErrorHandler = false;
-  lastError = 0;
-}
+int LastError() { return CurrentPlatform().lastError; }
 
 namespace {
 struct ErrorMessage {

@@ -3,17 +3,30 @@
 // are the run-time's own, as the error log records them.
 #pragma once
 
+#include <string>
+
+#include "platform/error_detail.h"
 #include "platform/exit_status.h"
 
-// Thrown by EndProgram; only main and the test harness catch it. An error
-// that no handler could report travels in it, so the catcher shows it.
-// `status` is the program's exit status (exit_status.h).
+// Thrown by EndProgram; only the one way out (runtime/program.h) and a
+// sysop's command step catch it. `status` is the program's exit status
+// (exit_status.h); `notice` the sysop's line about what stopped the door
+// (never logged), for standard error where no terminal of the door's own
+// shows it.
 struct ProgramEnded {
-  bool errorUnreported = false;
-  int error = 0;
   int status = kExitCallEnded;
+  std::string notice;
 };
-[[noreturn]] void EndProgram(int status = kExitCallEnded);
+[[noreturn]] void EndProgram(int status = kExitCallEnded, std::string notice = {});
+
+// A run-time error on its way out: RaiseError throws it, and it unwinds
+// whatever step raised it to the one way out, which hands it to the trap's
+// handler. It carries what failed, with the role the caller gave the file.
+struct RunTimeError {
+  int number = 0;
+  int line = 0;
+  ErrorDetail detail;
+};
 
 // The run-time error numbers; RuntimeErrorMessage gives their messages.
 inline constexpr int kNextWithoutFor = 1;
@@ -48,16 +61,17 @@ inline constexpr int kPermissionDenied = 70;
 inline constexpr int kPathFileAccessError = 75;
 inline constexpr int kPathNotFound = 76;
 
-using ErrorHandler = void (*)(int number, int line);
+// The handler reports the error and ends the program.
+using ErrorHandler = void (*)(const RunTimeError& error);
 
-// A run-time error goes to the installed trap at once. An error raised
-// while the trap's own handler runs cannot be trapped again: it ends the
-// program as unreported, so a failing error report never loops.
+// Arms the trap: the one way out hands it every run-time error raised from
+// now on (nullptr: none, the error ends the program unreported).
 void ErrorTrap(ErrorHandler handler);
+ErrorHandler InstalledErrorTrap();
+// Throws the error with what the failing step noted of it, or else with
+// the step's own context.
 [[noreturn]] void RaiseError(int number, int line = 0);
 // The number of the last run-time error, 0 when there was none.
 int LastError();
 // The run-time's message for an error number ("Undefined error" when unknown).
 const char* RuntimeErrorMessage(int number);
-// Back to no handler and no error.
-void ResetErrorTrap();

@@ -30,6 +30,7 @@ FileLock::FileLock(std::string_view path) {
   if (path.empty()) RaiseError(kBadFileName);
   name_ = path;
   target_ = ResolvePath(path);
+  role_ = ErrorRole();
   // Made here: for the door's user and group, whatever the umask says.
   fd_ = OpenRegularFile(target_, O_RDWR | O_EXCL, true, false, kLockMode);
   if (fd_ >= 0) {
@@ -46,13 +47,17 @@ FileLock::FileLock(std::string_view path) {
   if (fd_ < 0) {
     const int err = -fd_;
     fd_ = -1;
-    RaiseFileError(LockErrorNumber(err), "lock", name_, target_,
-                   err == ENODEV ? std::string("not a regular file") : std::strerror(err));
+    Fail(LockErrorNumber(err),
+         err == ENODEV ? std::string("not a regular file") : std::strerror(err));
   }
   TryAgain();
 }
 
 FileLock::~FileLock() { Close(); }
+
+void FileLock::Fail(int number, std::string reason) const {
+  RaiseFileError(number, {"lock", name_, target_, std::move(reason), role_});
+}
 
 bool FileLock::TryAgain() {
   if (fd_ < 0 || held_) return held_;
@@ -64,7 +69,7 @@ bool FileLock::TryAgain() {
     if (errno == EAGAIN || errno == EACCES) return false;  // held elsewhere
     const int err = errno;
     Close();
-    RaiseFileError(LockErrorNumber(err), "lock", name_, target_, err);
+    Fail(LockErrorNumber(err), std::strerror(err));
   }
   held_ = true;
   return true;
@@ -111,7 +116,7 @@ bool FileLock::WaitUpTo(double seconds) {
     held_ = true;
   } else if (err != EINTR) {
     Close();
-    RaiseFileError(LockErrorNumber(err), "lock", name_, target_, err);
+    Fail(LockErrorNumber(err), std::strerror(err));
   }
   return held_;
 }

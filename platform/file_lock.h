@@ -30,8 +30,10 @@ class FileLock {
   void Close();
 
  private:
+  [[noreturn]] void Fail(int number, std::string reason) const;
   std::string name_;    // as the door named it, for the sysop's message
   std::string target_;  // the file that name led to
+  std::string role_;    // what the lock file is to the door, as its opener said
   int fd_ = -1;
   bool held_ = false;
 };

@@ -17,26 +17,12 @@
 
 #include "platform/error_detail.h"
 #include "platform/errors.h"
+#include "platform/platform_state.h"
 #include "platform/safe_file.h"
 
 namespace {
 
-constexpr int kMaxFiles = 255;
-
-struct OpenFile {
-  FileMode mode = FileMode::kInput;
-  std::string name;         // the file as the door named it
-  std::string target;       // the file the name resolved to
-  Replacement replacement;  // where an output's new contents go at close
-  std::string data;         // input contents, or the new contents of an output
-  size_t pos = 0;           // next byte of an input
-  size_t end = 0;           // logical end of an input (a Ctrl-Z ends text)
-  int fd = -1;
-  long recordLength = 128;
-  long linesRead = 0;  // of an input, for the sysop's message when it ends early
-};
-
-std::array<std::optional<OpenFile>, kMaxFiles + 1> files;
+std::array<std::optional<OpenFile>, kMaxFiles + 1>& Files() { return CurrentPlatform().files; }
 
 bool Exists(const std::string& path) {
   struct stat st {};
@@ -77,8 +63,8 @@ int OpenErrorNumber(int err) {
 }
 
 OpenFile& Get(int number) {
-  if (number < 1 || number > kMaxFiles || !files[number]) RaiseError(kBadFileNumber);
-  return *files[number];
+  if (number < 1 || number > kMaxFiles || !Files()[number]) RaiseError(kBadFileNumber);
+  return *Files()[number];
 }
 
 bool WriteAll(int fd, std::string_view bytes) {
@@ -117,13 +103,23 @@ std::string ReadReason(int err) {
   }
 }
 
+// The file's failure, told with the role its opener gave it.
+[[noreturn]] void Fail(const OpenFile& f, int number, std::string_view operation,
+                       std::string reason) {
+  RaiseFileError(number, {std::string(operation), f.name, f.target, std::move(reason), f.role});
+}
+
+[[noreturn]] void Fail(const OpenFile& f, int number, std::string_view operation, int err) {
+  Fail(f, number, operation, std::strerror(err));
+}
+
 // All of a regular file, up to the bound, into `f.data`.
 void ReadWhole(OpenFile& f, bool followLinks) {
   const int fd = OpenRegularFile(f.target, O_RDONLY, false, followLinks);
-  if (fd < 0) RaiseFileError(ReadErrorNumber(-fd), "open", f.name, f.target, ReadReason(-fd));
+  if (fd < 0) Fail(f, ReadErrorNumber(-fd), "open", ReadReason(-fd));
   const int err = ReadBounded(fd, kReadLimit, f.data);
   close(fd);
-  if (err) RaiseFileError(ReadErrorNumber(err), "read", f.name, f.target, ReadReason(err));
+  if (err) Fail(f, ReadErrorNumber(err), "read", ReadReason(err));
 }
 
 void OpenInput(OpenFile& f, bool followLinks) {
@@ -143,9 +139,18 @@ int ReplaceErrorNumber(int err) {
 // The new contents go to a file beside the target (or, where that cannot
 // keep the old file, into it); closing puts them in place.
 void OpenReplacement(OpenFile& f, bool keepOld) {
-  if (keepOld && Exists(f.target)) ReadWhole(f, false);
   if (const int err = BeginReplace(f.target, f.replacement)) {
-    RaiseFileError(ReplaceErrorNumber(err), "write", f.name, f.target, err);
+    if (!f.replacement.refusal.empty()) {
+      Fail(f, ReplaceErrorNumber(err), "write", f.replacement.refusal);
+    }
+    Fail(f, ReplaceErrorNumber(err), "write", err);
+  }
+  // The old contents, from the file a trusted link led to.
+  if (keepOld && f.replacement.hadOld) {
+    const std::string named = f.target;
+    f.target = f.replacement.path;
+    ReadWhole(f, false);
+    f.target = named;
   }
 }
 
@@ -159,7 +164,7 @@ void Discard(OpenFile& f) {
 // fails.
 void Commit(OpenFile& f) {
   if (const int err = FinishReplace(f.replacement, f.data)) {
-    RaiseFileError(kDeviceIoError, "write", f.name, f.target, err);
+    Fail(f, kDeviceIoError, "write", err);
   }
 }
 
@@ -182,7 +187,7 @@ std::string NextLine(const std::string& data, size_t& pos, size_t end) {
 
 int FreeFile() {
   for (int n = 1; n <= kMaxFiles; ++n) {
-    if (!files[n]) return n;
+    if (!Files()[n]) return n;
   }
   RaiseError(kTooManyFiles);
 }
@@ -194,12 +199,13 @@ static bool BadName(std::string_view path) {
 
 void FileOpen(int number, std::string_view path, FileMode mode, int recordLength) {
   if (number < 1 || number > kMaxFiles) RaiseError(kBadFileNumber);
-  if (files[number]) RaiseError(kFileAlreadyOpen);
+  if (Files()[number]) RaiseError(kFileAlreadyOpen);
   if (BadName(path)) RaiseError(kBadFileName);
   OpenFile f;
   f.mode = mode;
   f.name = path;
   f.target = ResolvePath(path);
+  f.role = ErrorRole();
   f.recordLength = std::max(1, recordLength);
   switch (mode) {
     case FileMode::kInput: OpenInput(f, true); break;
@@ -213,26 +219,25 @@ void FileOpen(int number, std::string_view path, FileMode mode, int recordLength
       // A log appended to is never a link: it would add to its target.
       f.fd = OpenRegularFile(f.target, O_WRONLY | O_APPEND, true, false);
       if (f.fd < 0) {
-        RaiseFileError(-f.fd == ENOENT ? kPathNotFound : ReadErrorNumber(-f.fd), "append to",
-                       f.name, f.target, ReadReason(-f.fd));
+        Fail(f, -f.fd == ENOENT ? kPathNotFound : ReadErrorNumber(-f.fd), "append to",
+             ReadReason(-f.fd));
       }
       break;
     case FileMode::kRandomRead:
       f.fd = OpenRegularFile(f.target, O_RDONLY, false, true);
       if (f.fd < 0) {
-        RaiseFileError(ReadErrorNumber(-f.fd), "open", f.name, f.target, ReadReason(-f.fd));
+        Fail(f, ReadErrorNumber(-f.fd), "open", ReadReason(-f.fd));
       }
       break;
   }
-  files[number] = std::move(f);
+  Files()[number] = std::move(f);
 }
 
 std::string FileLineInput(int number) {
   OpenFile& f = Get(number);
   if (f.mode != FileMode::kInput) RaiseError(kBadFileMode);
   if (f.pos >= f.end) {
-    RaiseFileError(kInputPastEnd, "read", f.name, f.target,
-                   "it ends after line " + std::to_string(f.linesRead));
+    Fail(f, kInputPastEnd, "read", "it ends after line " + std::to_string(f.linesRead));
   }
   ++f.linesRead;
   return NextLine(f.data, f.pos, f.end);
@@ -249,7 +254,7 @@ void FilePrint(int number, std::string_view text) {
   if (f.mode == FileMode::kOutput) {
     f.data.append(text);
   } else if (f.mode == FileMode::kAppend) {
-    if (!WriteAll(f.fd, text)) RaiseFileError(kDeviceIoError, "append to", f.name, f.target, errno);
+    if (!WriteAll(f.fd, text)) Fail(f, kDeviceIoError, "append to", errno);
   } else {
     RaiseError(kBadFileMode);
   }
@@ -268,7 +273,7 @@ long FileLength(int number) {
     return static_cast<long>(f.data.size());
   }
   struct stat st {};
-  if (fstat(f.fd, &st) != 0) RaiseFileError(kDeviceIoError, "read", f.name, f.target, errno);
+  if (fstat(f.fd, &st) != 0) Fail(f, kDeviceIoError, "read", errno);
   return static_cast<long>(st.st_size);
 }
 
@@ -285,7 +290,7 @@ std::string FileGetRecord(int number, long record) {
       const ssize_t n = pread(f.fd, bytes.data() + got, bytes.size() - got,
                               static_cast<off_t>(offset) + static_cast<off_t>(got));
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) RaiseFileError(kDeviceIoError, "read", f.name, f.target, errno);
+      if (n < 0) Fail(f, kDeviceIoError, "read", errno);
       if (n == 0) break;
       got += static_cast<size_t>(n);
     }
@@ -311,9 +316,9 @@ void FilePutRecord(int number, long record, std::string_view bytes) {
 }
 
 void FileClose(int number) {
-  if (number < 1 || number > kMaxFiles || !files[number]) return;
-  OpenFile f = std::move(*files[number]);
-  files[number].reset();
+  if (number < 1 || number > kMaxFiles || !Files()[number]) return;
+  OpenFile f = std::move(*Files()[number]);
+  Files()[number].reset();
   if (f.mode == FileMode::kOutput || f.mode == FileMode::kRandomWrite) {
     Commit(f);
   } else if (f.fd >= 0) {
@@ -322,9 +327,9 @@ void FileClose(int number) {
 }
 
 void FileAbandon(int number) {
-  if (number < 1 || number > kMaxFiles || !files[number]) return;
-  Discard(*files[number]);
-  files[number].reset();
+  if (number < 1 || number > kMaxFiles || !Files()[number]) return;
+  Discard(*Files()[number]);
+  Files()[number].reset();
 }
 
 void FileCloseAll() {
@@ -332,7 +337,7 @@ void FileCloseAll() {
 }
 
 void FileAbandonAll() {
-  for (auto& slot : files) {
+  for (auto& slot : Files()) {
     if (slot) Discard(*slot);
     slot.reset();
   }

@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/error_detail.h"
 #include "platform/linux_services.h"
@@ -363,12 +365,83 @@ bool LinuxSerialPort::Write(std::string_view bytes) {
   return true;
 }
 
+namespace {
+
+void NoteDescriptor(std::vector<HandedDown>& fds, int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) == 0) fds.push_back({fd, st.st_dev, st.st_ino});
+}
+
+bool WasInherited(const std::vector<HandedDown>& fds, int fd, const struct stat& now) {
+  for (const HandedDown& d : fds) {
+    if (d.fd == fd) return d.dev == now.st_dev && d.ino == now.st_ino;
+  }
+  return false;
+}
+
+// Why a socket is not a caller's line; empty when it is one.
+std::string SocketFault(int fd) {
+  int type = 0;
+  int listening = 0;
+  socklen_t length = sizeof type;
+  if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) != 0) return "not a usable socket";
+  if (type != SOCK_STREAM) return "a socket that is not a connected stream";
+  length = sizeof listening;
+  if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &length) == 0 && listening) {
+    return "a listening socket, not a connected caller";
+  }
+  sockaddr_storage peer{};
+  length = sizeof peer;
+  if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0) {
+    return "a socket connected to no caller";
+  }
+  return "";
+}
+
+}  // namespace
+
+std::vector<HandedDown> InheritedDescriptors() {
+  std::vector<HandedDown> fds;
+  if (DIR* d = opendir("/proc/self/fd")) {
+    while (dirent* e = readdir(d)) {
+      if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+      const int fd = static_cast<int>(std::strtol(e->d_name, nullptr, 10));
+      if (fd != dirfd(d)) NoteDescriptor(fds, fd);
+    }
+    closedir(d);
+    return fds;
+  }
+  const long limit = sysconf(_SC_OPEN_MAX);
+  for (int fd = 0; fd < (limit > 0 && limit < 65536 ? limit : 1024); ++fd) {
+    if (fcntl(fd, F_GETFD) >= 0) NoteDescriptor(fds, fd);
+  }
+  return fds;
+}
+
 HandleKind LinuxSerialPort::DescribeHandle(int fd) {
   struct stat st {};
   if (fd < 0 || fstat(fd, &st) != 0) return HandleKind::kClosed;
-  if (S_ISSOCK(st.st_mode)) return HandleKind::kSocket;
-  if (isatty(fd)) return HandleKind::kTerminal;
-  return HandleKind::kOther;
+  const std::string device = "/dev/fd/" + std::to_string(fd);
+  const auto refuse = [&](const char* why) {
+    NoteErrorDetail("use", device, why);
+    return HandleKind::kOther;
+  };
+  // Only what the board handed down: never a descriptor the door opened
+  // itself (its console socket, its lock, a file).
+  if (!WasInherited(handedDown_, fd, st))
+    return refuse("the door's own descriptor, not one the board handed down");
+  if (S_ISSOCK(st.st_mode)) {
+    const std::string fault = SocketFault(fd);
+    if (!fault.empty()) return refuse(fault.c_str());
+    return HandleKind::kSocket;
+  }
+  if (isatty(fd)) {
+    // The door's controlling terminal is the sysop's, never the caller's.
+    if (tcgetsid(fd) >= 0)
+      return refuse("the door's own controlling terminal, not a caller's line");
+    return HandleKind::kTerminal;
+  }
+  return refuse("neither a connected socket nor a terminal");
 }
 
 void LinuxSerialPort::UseHandle(int port, int fd) {

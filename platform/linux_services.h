@@ -4,10 +4,12 @@
 #pragma once
 
 #include <poll.h>
+#include <sys/types.h>
 #include <termios.h>
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/console_mirror.h"
@@ -25,6 +27,17 @@ class LinuxClock : public Clock {
   LocalTime calendar_;
 };
 
+// A descriptor the program was started with and the file it named then,
+// so that a number the door reused since is not taken for it.
+struct HandedDown {
+  int fd = -1;
+  dev_t dev = 0;
+  ino_t ino = 0;
+};
+// The descriptors open now: taken before the program opens any of its own,
+// only one of these can be a line the board handed down.
+std::vector<HandedDown> InheritedDescriptors();
+
 // COM1-COM4 are /dev/ttyS0-3 unless ZELKVON_COMn names another device;
 // the value "stdio" makes standard input and output the caller's line.
 class LinuxSerialPort : public SerialPort {
@@ -40,6 +53,9 @@ class LinuxSerialPort : public SerialPort {
   bool CarrierLost() override;
   bool Write(std::string_view bytes) override;
   void GiveUpWritesWhen(bool (*timeUp)()) override { timeUp_ = timeUp; }
+  // Only a descriptor of `handedDown` (InheritedDescriptors at the
+  // program's start) can be taken for a caller's line.
+  void TrustHandedDown(std::vector<HandedDown> handedDown) { handedDown_ = std::move(handedDown); }
   HandleKind DescribeHandle(int fd) override;
   void UseHandle(int port, int fd) override;
   bool IsSocket() override;
@@ -77,6 +93,7 @@ class LinuxSerialPort : public SerialPort {
   void Restore();
 
   ModemLines& lines_;
+  std::vector<HandedDown> handedDown_;
   std::unique_ptr<ModemWatch> watch_;
   // A poll of the line told whether input waits (readable_) and the line
   // stands, and nothing since made that stale.
@@ -174,4 +191,5 @@ class LinuxWaiter : public Waiter {
   Clock& clock_;
   LinuxConsole& console_;
   LinuxSerialPort& port_;
+  std::vector<pollfd> fds_;  // kept, so a wait allocates nothing
 };

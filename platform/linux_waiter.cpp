@@ -24,7 +24,7 @@ double LinuxWaiter::PollSeconds(double seconds) const {
 
 void LinuxWaiter::WaitForInput(double seconds) {
   if (HangupSignalled()) return;
-  static std::vector<pollfd> fds;  // kept, so a wait allocates nothing
+  std::vector<pollfd>& fds = fds_;
   fds.clear();
   fds.push_back({SignalFd(), POLLIN, 0});
   const int line = port_.IsOpen() ? static_cast<int>(fds.size()) : -1;

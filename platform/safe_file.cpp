@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <utility>
 #include <vector>
@@ -79,6 +81,31 @@ bool IsReplacementOf(const std::string& entry, const std::string& base) {
                        kReplacementSuffix) == 0;
 }
 
+struct flock WholeFile() {
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  return whole;
+}
+
+void HoldWhileWriting(int fd) {
+  struct flock whole = WholeFile();
+  [[maybe_unused]] const int held = fcntl(fd, F_OFD_SETLK, &whole);
+}
+
+// A replacement file left behind, removed unless a running door still
+// writes it (and holds its lock).
+void RemoveIfAbandoned(int dirFd, const std::string& name) {
+  const int fd = openat(dirFd, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ELOOP) unlinkat(dirFd, name.c_str(), 0);  // a link under our pattern: junk
+    return;
+  }
+  struct flock whole = WholeFile();
+  if (fcntl(fd, F_OFD_SETLK, &whole) == 0) unlinkat(dirFd, name.c_str(), 0);
+  close(fd);
+}
+
 // The old file itself, to be rewritten: a regular file, never a link.
 int OpenInPlace(Replacement& r) {
   r.fd = openat(r.dirFd, r.base.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -94,8 +121,32 @@ int OpenInPlace(Replacement& r) {
   return 0;
 }
 
+// Room for the new length before any old byte is overwritten: a full disk
+// or a file-size limit then fails here, with the old file as it was.
+int ReserveLength(int fd, std::string_view bytes) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return errno;
+  const off_t old = st.st_size;
+  const auto size = static_cast<off_t>(bytes.size());
+  if (size <= old) return 0;
+  int err = fallocate(fd, 0, 0, size) == 0 ? 0 : errno;
+  if (err == EOPNOTSUPP || err == ENOSYS) {
+    // No reservation here (some network file systems): the tail beyond
+    // the old end goes first instead.
+    err = WriteAllAt(fd, bytes.substr(static_cast<size_t>(old)), old) && fsync(fd) == 0
+              ? 0
+              : (errno ? errno : EIO);
+  }
+  if (err != 0) {
+    // Whatever part was taken goes again: the old bytes alone remain.
+    [[maybe_unused]] const int cut = ftruncate(fd, old);
+  }
+  return err;
+}
+
 // The old bytes stay until the new ones are on the disk.
 int FinishInPlace(Replacement& r, std::string_view bytes) {
+  if (const int err = ReserveLength(r.fd, bytes)) return err;
   if (!WriteAllAt(r.fd, bytes, 0) || fsync(r.fd) != 0) return errno ? errno : EIO;
   if (ftruncate(r.fd, static_cast<off_t>(bytes.size())) != 0 || fsync(r.fd) != 0) return errno;
   return 0;
@@ -119,6 +170,8 @@ bool CreateBeside(Replacement& r, int& err, bool keepOwner, bool& ownerRefused) 
     r.temp.clear();
     return false;
   }
+  // Held while it is written, so a door cleaning up leaves it alone.
+  HoldWhileWriting(r.fd);
   r.mode = 0666 & ~CurrentUmask();
   if (r.hadOld) {
     r.mode = r.old.st_mode & kPermissionBits;
@@ -190,17 +243,50 @@ int OpenRegularFile(const std::string& path, int accessFlags, bool create, bool 
   return fd;
 }
 
-int BeginReplace(const std::string& path, Replacement& r) {
+namespace {
+
+// Links followed to the file they name, at most this many in a row.
+constexpr int kMaxLinks = 8;
+
+std::string OwnerName(uid_t uid) {
+  if (const passwd* pw = getpwuid(uid)) return pw->pw_name;
+  return std::to_string(uid);
+}
+
+int BeginReplaceAt(const std::string& path, Replacement& r, int links) {
   r = Replacement();
   r.dirFd = open(DirOf(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (r.dirFd < 0) return errno;
   r.base = BaseOf(path);
+  r.path = path;
   if (r.base.empty() || r.base == "." || r.base == "..") return EISDIR;
   r.hadOld = false;
   if (fstatat(r.dirFd, r.base.c_str(), &r.old, AT_SYMLINK_NOFOLLOW) == 0) {
     if (S_ISDIR(r.old.st_mode)) return EISDIR;
-    // A link, FIFO or device at the name is replaced by a plain file and
-    // lends it nothing.
+    if (S_ISLNK(r.old.st_mode)) {
+      // A link of the door's own user or root gives the door no right it
+      // lacks: its file is the one to write. Anyone else's is refused.
+      const uid_t owner = r.old.st_uid;
+      if ((owner != geteuid() && owner != 0) || links >= kMaxLinks) {
+        r.refusal = links >= kMaxLinks ? "too many links in a row"
+                                       : "a link owned by user " + OwnerName(owner);
+        return ELOOP;
+      }
+      char target[PATH_MAX];
+      const ssize_t n = readlinkat(r.dirFd, r.base.c_str(), target, sizeof target - 1);
+      if (n <= 0) return errno ? errno : ELOOP;
+      target[n] = '\0';
+      const std::string next = target[0] == '/' ? std::string(target) : DirOf(path) + "/" + target;
+      const int err = BeginReplaceAt(next, r, links + 1);
+      if (err == 0 && !r.hadOld) {
+        AbandonReplace(r);
+        r.refusal = "a link to " + next + ", which is not there";
+        return ENOENT;
+      }
+      return err;
+    }
+    // A FIFO or device at the name is replaced by a plain file and lends
+    // it nothing.
     r.hadOld = S_ISREG(r.old.st_mode);
   } else if (errno != ENOENT) {
     return errno;
@@ -221,6 +307,10 @@ int BeginReplace(const std::string& path, Replacement& r) {
   }
   return inPlace == ELOOP ? err : inPlace;
 }
+
+}  // namespace
+
+int BeginReplace(const std::string& path, Replacement& r) { return BeginReplaceAt(path, r, 0); }
 
 int FinishReplace(Replacement& r, std::string_view bytes) {
   if (r.fd < 0) return EBADF;
@@ -251,6 +341,8 @@ Replacement& Replacement::operator=(Replacement&& other) noexcept {
   hadOld = other.hadOld;
   old = other.old;
   mode = other.mode;
+  path = std::move(other.path);
+  refusal = std::move(other.refusal);
   return *this;
 }
 
@@ -286,7 +378,7 @@ void RemoveLeftoverReplacements(const std::vector<std::string>& paths) {
         }
       }
     }
-    for (const std::string& name : leftovers) unlinkat(dirfd(d), name.c_str(), 0);
+    for (const std::string& name : leftovers) RemoveIfAbandoned(dirfd(d), name);
     closedir(d);
   }
 }

@@ -28,7 +28,9 @@ int OpenRegularFile(const std::string& path, int accessFlags, bool create, bool 
 // it under an unpredictable name (created exclusively, never through a
 // link), given the old file's owner, group and mode (less setuid, setgid and
 // sticky), synced and renamed over it; a link at `path` is replaced, never
-// followed. When the new file cannot be made there or cannot take the old
+// followed, unless the door's own user or root owns it: then the file it
+// leads to (a regular file) is the one replaced by the same rules. When
+// the new file cannot be made there or cannot take the old
 // owner, the old file is rewritten in place: written whole, synced, and only
 // then cut to the new length. Where the old file cannot be written either
 // but the directory takes a new one, the new file is the door's user's (in
@@ -53,6 +55,8 @@ struct Replacement {
   bool hadOld = false;
   struct stat old {};
   mode_t mode = 0;
+  std::string path;     // the file replaced: the name, or where trusted links led
+  std::string refusal;  // why the name was refused, when the system has no words for it
 };
 int BeginReplace(const std::string& path, Replacement& r);
 int FinishReplace(Replacement& r, std::string_view bytes);

@@ -1,45 +1,42 @@
 #include "runtime/console.h"
 
 #include "runtime/host.h"
+#include "runtime/runtime_state.h"
 #include "term/ansi.h"
 
-namespace {
-Screen screen;
-AnsiPainter painter;
-bool shown = true;
-// Blank, no cursor; it rings the local screen's bells all the same.
-Screen hidden;
-}  // namespace
+Screen& LocalScreen() { return CurrentRuntime().console.screen; }
 
-Screen& LocalScreen() { return screen; }
+void LocalColor(int fg, int bg) { LocalScreen().SetColors(fg, bg); }
 
-void LocalShown(bool on) { shown = on; }
+void LocalShown(bool on) { CurrentRuntime().console.shown = on; }
 
 const Screen& LocalView() {
-  if (shown) return screen;
-  hidden.ShowCursor(false);
-  while (hidden.Bells() < screen.Bells()) hidden.Bell();
-  return hidden;
+  LocalConsoleState& console = CurrentRuntime().console;
+  if (console.shown) return console.screen;
+  console.hidden.ShowCursor(false);
+  while (console.hidden.Bells() < console.screen.Bells()) console.hidden.Bell();
+  return console.hidden;
 }
 
-void LocalColor(int fg, int bg) { screen.SetColors(fg, bg); }
+void LocalLocate(int row, int col) { LocalScreen().Locate(row, col); }
 
-void LocalLocate(int row, int col) { screen.Locate(row, col); }
-
-void LocalCursor(bool visible) { screen.ShowCursor(visible); }
+void LocalCursor(bool visible) { LocalScreen().ShowCursor(visible); }
 
 void LocalPrint(std::string_view text, bool newline) {
-  screen.Print(text);
-  if (newline) screen.NewLine();
+  LocalScreen().Print(text);
+  if (newline) LocalScreen().NewLine();
 }
 
-void LocalCls() { screen.ClearWindow(); }
+void LocalCls() { LocalScreen().ClearWindow(); }
 
-void LocalWindow(int top, int bottom) { screen.SetWindow(top, bottom); }
+void LocalWindow(int top, int bottom) { LocalScreen().SetWindow(top, bottom); }
 
-void LocalBell() { screen.Bell(); }
+void LocalBell() { LocalScreen().Bell(); }
 
-void ConsoleWrite(std::string_view bytes) { painter.Write(screen, bytes); }
+void ConsoleWrite(std::string_view bytes) {
+  LocalConsoleState& console = CurrentRuntime().console;
+  console.painter.Write(console.screen, bytes);
+}
 
 void RunShell() {
   RefreshConsole();
@@ -52,11 +49,4 @@ void RefreshConsole() {
 
 void DescribeCall(int node, const std::string& caller, int timeLeft) {
   if (Console* console = CurrentHost().console) console->Describe(node, caller, timeLeft);
-}
-
-void ResetConsole() {
-  screen = Screen{};
-  painter.Reset();
-  shown = true;
-  hidden = Screen{};
 }

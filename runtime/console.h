@@ -34,4 +34,3 @@ void RunShell();
 void RefreshConsole();
 // The call as a list of the running doors shows it.
 void DescribeCall(int node, const std::string& caller, int timeLeft);
-void ResetConsole();

@@ -3,77 +3,74 @@
 #include "platform/signals.h"
 #include "runtime/clock.h"
 #include "runtime/keyboard.h"
+#include "runtime/runtime_state.h"
 
 namespace {
 
-Event timer;
-int timerPeriod = 0;
-double timerDue = 0;
-Event carrier;
-// Set once a hang-up signal came; unlike the carrier event it cannot be
-// switched off, so the door always ends through its carrier-lost path.
-bool hangupForced = false;
-bool hangupServed = false;
+EventState& Events() { return CurrentRuntime().events; }
 
 bool TimerDue() {
-  return timer.on && !timer.running && timer.handler && MonotonicSeconds() >= timerDue;
+  const EventState& e = Events();
+  return e.timer.on && !e.timer.running && e.timer.handler && MonotonicSeconds() >= e.timerDue;
 }
 
 bool CarrierServable() {
-  if (HangupSignalled() && !hangupServed) hangupForced = true;
-  if (carrier.running || !carrier.handler) return false;
-  return hangupForced || (carrier.pending && carrier.on);
+  EventState& e = Events();
+  if (HangupSignalled() && !e.hangupServed) e.hangupForced = true;
+  if (e.carrier.running || !e.carrier.handler) return false;
+  return e.hangupForced || (e.carrier.pending && e.carrier.on);
 }
 
 }  // namespace
 
 void TimerHandler(EventHandler handler, int periodSeconds) {
-  timer.handler = handler;
-  timerPeriod = periodSeconds;
+  Events().timer.handler = handler;
+  Events().timerPeriod = periodSeconds;
 }
 
 void TimerEnable(bool on) {
-  timer.on = on;
-  if (on) timerDue = MonotonicSeconds() + timerPeriod;
+  EventState& e = Events();
+  e.timer.on = on;
+  if (on) e.timerDue = MonotonicSeconds() + e.timerPeriod;
 }
 
 double SecondsUntilTimer() {
-  if (!timer.on || !timer.handler) return 1e9;
-  return timerDue - MonotonicSeconds();
+  const EventState& e = Events();
+  if (!e.timer.on || !e.timer.handler) return 1e9;
+  return e.timerDue - MonotonicSeconds();
 }
 
-void CarrierHandler(EventHandler handler) { carrier.handler = handler; }
+void CarrierHandler(EventHandler handler) { Events().carrier.handler = handler; }
 
 void CarrierEnable(bool on) {
+  Event& carrier = Events().carrier;
   carrier.on = on;
   if (!on) carrier.pending = false;
 }
 
 void RaiseCarrierLost() {
+  Event& carrier = Events().carrier;
   if (carrier.on) carrier.pending = true;
 }
 
 bool EventPending() { return CarrierServable() || TimerDue() || KeyTrapPending(); }
 
-void EventPoint() {
-  PollKeyboard();
-  if (CarrierServable()) {
-    hangupServed = hangupForced;
-    hangupForced = false;
-    carrier.Run();
-  }
-  if (TimerDue()) {
-    timerDue = MonotonicSeconds() + timerPeriod;
-    timer.Run();
-  }
-  ServeKeyTraps();
+void RunSteps(std::initializer_list<void (*)()> steps) {
+  Steps run;
+  for (void (*step)() : steps) run(step);
 }
 
-void ResetEvents() {
-  timer = {};
-  timerPeriod = 0;
-  timerDue = 0;
-  carrier = {};
-  hangupForced = false;
-  hangupServed = false;
+void EventPoint() {
+  PollKeyboard();
+  EventState& e = Events();
+  if (CarrierServable()) {
+    e.hangupServed = e.hangupForced;
+    e.hangupForced = false;
+    e.carrier.Run();
+  }
+  if (TimerDue()) {
+    e.timerDue = MonotonicSeconds() + e.timerPeriod;
+    e.timer.Run();
+  }
+  ServeKeyTraps();
 }

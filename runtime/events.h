@@ -4,6 +4,8 @@
 // others stay live (so a tick can end the call inside a chat).
 #pragma once
 
+#include <initializer_list>
+
 #include "runtime/event.h"
 
 void TimerHandler(EventHandler handler, int periodSeconds);
@@ -21,4 +23,22 @@ bool EventPending();
 // Takes in the keyboard, then serves waiting events.
 void EventPoint();
 
-void ResetEvents();
+// The steps of one routine, run through one Steps: the boundary between a
+// step and the next is an event point, so events run between steps and
+// never inside one, nor before the first or after the last. A loop or a
+// branch stays the routine's own; each step it runs goes through here.
+class Steps {
+ public:
+  template <typename Step>
+  void operator()(Step&& step) {
+    if (begun_) EventPoint();
+    begun_ = true;
+    step();
+  }
+
+ private:
+  bool begun_ = false;
+};
+
+// The steps of a routine that runs them in a fixed order.
+void RunSteps(std::initializer_list<void (*)()> steps);

@@ -12,5 +12,7 @@ struct Host {
   Waiter* waiter = nullptr;
 };
 
+// The services of the call's value (runtime_state.h).
 Host& CurrentHost();
+// Puts other services in that value (a test swaps one mid-call).
 void InstallHost(const Host& host);

@@ -5,49 +5,47 @@
 #include <vector>
 
 #include "runtime/host.h"
+#include "runtime/runtime_state.h"
 
 namespace {
 
-struct Trap {
-  Event event;
-  uint8_t shift = 0;
-  uint8_t scan = 0;
-  bool defined = false;
-};
-
 constexpr int kTraps = kLastUserTrap;
-std::array<Trap, kTraps + 1> traps;  // 1..22
 
 // Like a PC's keyboard buffer: a burst beyond it is dropped, not queued forever.
 constexpr size_t kKeyBuffer = 64;
-std::deque<PcKey> keyBuffer;
+
+std::array<KeyTrap, kTraps + 1>& Traps() { return CurrentRuntime().keyboard.traps; }
 
 bool TrapMatches(int n, const PcKey& key) {
   if (!key.Extended()) return false;
   if (n <= FunctionKeyTrap(10)) return key.scan == scan::kF1 + n - 1 && key.shift == 0;
-  return traps[n].defined && key.scan == traps[n].scan && key.shift == traps[n].shift;
+  const KeyTrap& trap = Traps()[n];
+  return trap.defined && key.scan == trap.scan && key.shift == trap.shift;
 }
 
 }  // namespace
 
 void KeyTrapDefine(int trap, uint8_t shift, uint8_t scanCode) {
   if (trap < kFirstUserTrap || trap > kTraps) return;
-  traps[trap].shift = shift;
-  traps[trap].scan = scanCode;
-  traps[trap].defined = true;
+  KeyTrap& t = Traps()[trap];
+  t.shift = shift;
+  t.scan = scanCode;
+  t.defined = true;
 }
 
 void KeyTrapHandler(int trap, EventHandler handler) {
-  if (trap >= 1 && trap <= kTraps) traps[trap].event.handler = handler;
+  if (trap >= 1 && trap <= kTraps) Traps()[trap].event.handler = handler;
 }
 
 void KeyTrapEnable(int trap, bool on) {
   if (trap < 1 || trap > kTraps) return;
-  traps[trap].event.on = on;
-  if (!on) traps[trap].event.pending = false;
+  Event& event = Traps()[trap].event;
+  event.on = on;
+  if (!on) event.pending = false;
 }
 
 bool KeyTrapTake(const PcKey& key) {
+  auto& traps = Traps();
   for (int n = 1; n <= kTraps; ++n) {
     if (traps[n].event.on && TrapMatches(n, key)) {
       traps[n].event.pending = true;
@@ -58,6 +56,7 @@ bool KeyTrapTake(const PcKey& key) {
 }
 
 bool KeyTrapPending() {
+  auto& traps = Traps();
   for (int n = 1; n <= kTraps; ++n) {
     if (traps[n].event.Servable()) return true;
   }
@@ -65,6 +64,7 @@ bool KeyTrapPending() {
 }
 
 void ServeKeyTraps() {
+  auto& traps = Traps();
   for (int n = 1; n <= kTraps; ++n) {
     if (traps[n].event.Servable()) traps[n].event.Run();
   }
@@ -75,26 +75,23 @@ void PollKeyboard() {
   if (!console) return;
   std::vector<PcKey> keys;
   console->PollKeys(keys);
+  std::deque<PcKey>& buffer = CurrentRuntime().keyboard.buffer;
   for (const PcKey& key : keys) {
     if (KeyTrapTake(key)) continue;
-    if (keyBuffer.size() < kKeyBuffer) keyBuffer.push_back(key);
+    if (buffer.size() < kKeyBuffer) buffer.push_back(key);
   }
 }
 
 bool KeyPending() {
   PollKeyboard();
-  return !keyBuffer.empty();
+  return !CurrentRuntime().keyboard.buffer.empty();
 }
 
 std::string KeyRead() {
   PollKeyboard();
-  if (keyBuffer.empty()) return {};
-  const PcKey key = keyBuffer.front();
-  keyBuffer.pop_front();
+  std::deque<PcKey>& buffer = CurrentRuntime().keyboard.buffer;
+  if (buffer.empty()) return {};
+  const PcKey key = buffer.front();
+  buffer.pop_front();
   return key.Code();
-}
-
-void ResetKeyboard() {
-  traps = {};
-  keyBuffer.clear();
 }

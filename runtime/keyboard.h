@@ -30,5 +30,3 @@ std::string KeyRead();
 void PollKeyboard();
 // A key waits in the keyboard buffer.
 bool KeyPending();
-
-void ResetKeyboard();

@@ -4,21 +4,17 @@
 #include <memory>
 #include <string>
 
+#include "platform/error_detail.h"
 #include "platform/errors.h"
 #include "runtime/events.h"
 #include "runtime/host.h"
+#include "runtime/runtime_state.h"
 #include "term/caller_screen.h"
 #include "term/line_codec.h"
 
 namespace {
-bool isOpen = false;
-bool lineStarted = false;  // the codec is set up for this call's line
-Charset charset = Charset::kCp437;
-LineCodec codec;
-std::string received;  // the door's bytes, decoded, not yet read
-size_t head = 0;
-// The caller's screen as cells, while the output mode is diff.
-std::unique_ptr<CallerScreen> callerScreen;
+
+PortState& Line() { return CurrentRuntime().port; }
 
 SerialPort& Driver() { return *CurrentHost().port; }
 
@@ -38,41 +34,44 @@ void Pump() {
     if (byte < 0) break;
     wire.push_back(static_cast<char>(byte));
   }
-  if (head == received.size()) {
-    received.clear();
-    head = 0;
+  PortState& line = Line();
+  if (line.head == line.received.size()) {
+    line.received.clear();
+    line.head = 0;
   }
   std::string reply;
-  codec.Receive(wire, received, reply);
+  line.codec.Receive(wire, line.received, reply);
   // A failed answer raises nothing here: the line's carrier test sees it.
   if (!reply.empty()) Driver().Write(reply);
 }
 
 size_t Available() {
-  if (head == received.size()) Pump();
-  return received.size() - head;
+  const PortState& line = Line();
+  if (line.head == line.received.size()) Pump();
+  return line.received.size() - line.head;
 }
 
 // The first open of the call's line: its character set, and telnet when
 // the line is a socket (unless the board has stripped telnet already).
 void StartLine() {
-  lineStarted = true;
-  charset = CharsetNamed(Setting("ZELKVON_CHARSET"));
-  codec.utf8 = charset == Charset::kUtf8;
+  PortState& line = Line();
+  line.lineStarted = true;
+  line.charset = CharsetNamed(Setting("ZELKVON_CHARSET"));
+  line.codec.utf8 = line.charset == Charset::kUtf8;
   if (Driver().IsSocket() && Setting("ZELKVON_TELNET") != "0") {
-    if (!Driver().Write(codec.StartTelnet())) RaiseCarrierLost();
+    if (!Driver().Write(line.codec.StartTelnet())) RaiseCarrierLost();
   }
 }
 
 // The door's bytes to the line, through the codec.
 void Send(std::string_view bytes) {
-  if (!isOpen || bytes.empty()) return;
+  if (!Line().isOpen || bytes.empty()) return;
   bool sent = false;
-  if (!codec.utf8 && !codec.telnetOn) {
+  if (!Line().codec.utf8 && !Line().codec.telnetOn) {
     sent = Driver().Write(bytes);
   } else {
     std::string wire;
-    codec.Send(bytes, wire);
+    Line().codec.Send(bytes, wire);
     sent = Driver().Write(wire);
   }
   if (!sent) RaiseCarrierLost();
@@ -80,33 +79,35 @@ void Send(std::string_view bytes) {
 }  // namespace
 
 void PortOpen(int port, int dataBits, int parity, long rate, int flow) {
-  if (isOpen) PortClose();
+  const ErrorContext context("caller's line");
+  if (Line().isOpen) PortClose();
   if (port == 0) return;
   if (port < 1 || port > 4 || !Driver().Open(port, dataBits, parity, rate, flow)) {
     RaiseError(kDeviceUnavailable);
   }
-  isOpen = true;
-  if (!lineStarted) StartLine();
+  Line().isOpen = true;
+  if (!Line().lineStarted) StartLine();
 }
 
 void PortClose() {
-  if (!isOpen) return;
+  if (!Line().isOpen) return;
   PortSync();
   Driver().Close();
-  isOpen = false;
+  Line().isOpen = false;
 }
 
 void PortFlush() {
-  if (!isOpen) return;
+  if (!Line().isOpen) return;
   // Through the codec, so that a telnet command is answered, not lost.
   while (Driver().Waiting() > 0) Pump();
-  received.clear();
-  head = 0;
-  codec.Discard();
+  PortState& line = Line();
+  line.received.clear();
+  line.head = 0;
+  line.codec.Discard();
 }
 
 int PortWaiting() {
-  if (!isOpen) return 0;
+  if (!Line().isOpen) return 0;
   if (Driver().CarrierLost()) {
     RaiseCarrierLost();
     return 0;
@@ -115,52 +116,55 @@ int PortWaiting() {
 }
 
 int PortRead() {
-  if (!isOpen || Available() == 0) return 0;
-  return static_cast<unsigned char>(received[head++]);
+  if (!Line().isOpen || Available() == 0) return 0;
+  PortState& line = Line();
+  return static_cast<unsigned char>(line.received[line.head++]);
 }
 
-int PortCarrierLost() { return isOpen && Driver().CarrierLost() ? 1 : 0; }
+int PortCarrierLost() { return Line().isOpen && Driver().CarrierLost() ? 1 : 0; }
 
 void PortWrite(std::string_view bytes) {
-  if (!isOpen || bytes.empty()) return;
-  if (callerScreen) {
-    Send(callerScreen->Pass(bytes));
+  if (!Line().isOpen || bytes.empty()) return;
+  if (Line().callerScreen) {
+    Send(Line().callerScreen->Pass(bytes));
   } else {
     Send(bytes);
   }
 }
 
 void PortDraw(std::string_view bytes) {
-  if (!isOpen || bytes.empty()) return;
-  if (!callerScreen) {
+  if (!Line().isOpen || bytes.empty()) return;
+  if (!Line().callerScreen) {
     Send(bytes);
     return;
   }
-  Send(callerScreen->Draw(bytes));
+  Send(Line().callerScreen->Draw(bytes));
 }
 
-void PortDiffOutput(bool on) { callerScreen = on ? std::make_unique<CallerScreen>() : nullptr; }
+void PortDiffOutput(bool on) {
+  Line().callerScreen = on ? std::make_unique<CallerScreen>() : nullptr;
+}
 
 void PortSync() {
-  if (isOpen && callerScreen) Send(callerScreen->Flush());
+  if (Line().isOpen && Line().callerScreen) Send(Line().callerScreen->Flush());
 }
 
 void PortGiveUpWritesWhen(bool (*timeUp)()) { Driver().GiveUpWritesWhen(timeUp); }
 
-bool PortInputPending() { return isOpen && Available() > 0; }
+bool PortInputPending() { return Line().isOpen && Available() > 0; }
 
-Charset PortCharset() { return charset; }
+Charset PortCharset() { return Line().charset; }
 
 void PortSettleCharset(Charset found) {
-  charset = found;
-  codec.utf8 = found == Charset::kUtf8;
+  Line().charset = found;
+  Line().codec.utf8 = found == Charset::kUtf8;
 }
 
-void PortQueryWindow(bool open) { codec.reports.SetPassing(open); }
+void PortQueryWindow(bool open) { Line().codec.reports.SetPassing(open); }
 
 std::vector<CursorReport> PortCursorReports() {
-  if (isOpen) Available();
-  return codec.reports.TakeReports();
+  if (Line().isOpen) Available();
+  return Line().codec.reports.TakeReports();
 }
 
 bool PortNamed(int port) {
@@ -181,14 +185,4 @@ void PortUseHandle(int port, int fd) {
   // The door's own standard input or output as the caller's line: the
   // sysop's screen must not be drawn there.
   if (Console* console = CurrentHost().console; console && fd <= 2) console->Detach();
-}
-
-void ResetPort() {
-  isOpen = false;
-  lineStarted = false;
-  charset = Charset::kCp437;
-  codec = LineCodec{};
-  received.clear();
-  head = 0;
-  callerScreen.reset();
 }

@@ -17,6 +17,7 @@
 #include "platform/errors.h"
 #include "platform/file_lock.h"
 #include "platform/files.h"
+#include "platform/safe_file.h"
 #include "runtime/clock.h"
 #include "runtime/clock_step.h"
 #include "runtime/console.h"
@@ -27,7 +28,6 @@
 #include "state/convert.h"
 #include "state/door_files.h"
 #include "state/door_state.h"
-#include "state/error_notice.h"
 #include "state/time_left.h"
 #include "sysop/chat.h"
 #include "sysop/sysop_keys.h"
@@ -76,6 +76,7 @@ void AttachKeyHandlers() {
 }  // namespace
 
 void ReadConfiguration() {
+  const ErrorContext context("configuration file");
   FileOpen(kConfigFile, Trim(CommandLine()), FileMode::kInput);
   door.dropFilePath = UCase(Trim(FileLineInput(kConfigFile)));
   door.bbsName = Trim(FileLineInput(kConfigFile));
@@ -90,12 +91,14 @@ namespace {
   LocalPrint("", true);
   LocalPrint("Configuration error!", true);
   LocalPrint("Must specify path to PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS or DORINFOx.DEF", true);
-  ShowErrorNotice("zelkvon: configuration file " + AbsolutePath(Trim(CommandLine())) +
-                  ", line 1: " + door.dropFilePath +
-                  " is not a PCBOARD.SYS, DOOR.SYS, DOOR32.SYS, CALLINFO.BBS or DORINFOx.DEF name");
+  const std::string notice =
+      "zelkvon: configuration file " + AbsolutePath(Trim(CommandLine())) +
+      ", line 1: " + door.dropFilePath +
+      " is not a PCBOARD.SYS, DOOR.SYS, DOOR32.SYS, CALLINFO.BBS or DORINFOx.DEF name";
+  LocalPrint(notice, true);
   WaitSeconds(2);
   FileCloseAll();
-  EndProgram(kExitConfigurationError);
+  EndProgram(kExitConfigurationError, notice);
 }
 
 }  // namespace
@@ -103,7 +106,7 @@ namespace {
 void ReadDropFile() {
   const std::string& path = door.dropFilePath;
   // A number out of range carries no file of its own: this is the file.
-  SetErrorContext("read", path, ResolvePath(path));
+  const ErrorContext context("drop file", "read", path, ResolvePath(path));
   if (Right(path, 11) == "PCBOARD.SYS") {
     ReadPcboardSys();
   } else if (Right(path, 10) == "DOOR32.SYS") {
@@ -117,7 +120,6 @@ void ReadDropFile() {
   } else {
     ConfigurationError();
   }
-  ClearErrorContext();
 }
 
 void NoteStartTime() {
@@ -132,13 +134,21 @@ void NoteStartTime() {
 // door that cannot make them would lose the game and keep the board's file.
 // Nothing is written: the files opened for output are dropped.
 void CheckDoorDirectoryWritable() {
-  FileLock lock(ScoreLockName());
+  FileLock lock = ScoreLock();
+  const ErrorContext context("score list");
   const int file = FreeFile();
   FileOpen(file, ScoreListName(), FileMode::kOutput);
   FileAbandon(file);
 }
 
 void CheckDropFileWritable() {
+  // A door killed while it gave this node's drop file back left its new
+  // file beside it; one a running door still writes is its own.
+  {
+    FileLock lock = ScoreLock();
+    RemoveLeftoverReplacements({ResolvePath(door.dropFilePath)});
+  }
+  const ErrorContext context("drop file");
   const int file = FreeFile();
   if (door.pcboardRead == 1) {
     FileOpen(file, door.dropFilePath, FileMode::kRandomWrite);
@@ -169,9 +179,9 @@ void SettleCharset() {
             "H" + door.esc + "[K");
 }
 
-}  // namespace
-
-void DoorInit() {
+// Start-up's first steps: the error trap, the keys and fixed strings, the
+// start time and the configuration.
+void StartDoor() {
   ErrorTrap(OnError);
   door.timeAdjust = 0;
   DefineAltKeys();
@@ -189,7 +199,11 @@ void DoorInit() {
   NoteStartTime();
 
   ReadConfiguration();
-  EventPoint();
+}
+
+// The call itself: the drop file, the kind of call, the writes the end will
+// need, then the keys, the tick and the caller's line armed.
+void TakeCall() {
   ReadDropFile();
   // A drop file may start the call with the local display off.
   LocalShown(door.screenOn != 0);
@@ -200,6 +214,9 @@ void DoorInit() {
   ComputeTimeLeft();
   CheckDoorDirectoryWritable();
   CheckDropFileWritable();
+  if (!door.consoleRefusal.empty()) {
+    AppendToLog("Jambik: console not published: " + door.consoleRefusal + LogStamp());
+  }
 
   for (const FunctionKey& key : kFunctionKeys) KeyTrapEnable(key.trap, true);
   for (int trap = kFirstUserTrap; trap <= kLastUserTrap; ++trap) KeyTrapEnable(trap, true);
@@ -213,9 +230,11 @@ void DoorInit() {
     PortOpen(door.comPort, 8, 0, 0, 2);
     CarrierEnable(true);
   }
-  EventPoint();
-  ClrScrn();
 }
+
+}  // namespace
+
+void DoorInit() { RunSteps({StartDoor, TakeCall, ClrScrn}); }
 
 void DetectAnsi() {
   if (door.localMode == 1) {

@@ -110,6 +110,9 @@ struct DoorState {
   // The same moment on the monotonic clock: idleness is measured from it,
   // so a step of the wall clock neither ends a call nor lengthens it.
   double lastActivityMonotonic = 0;
+  // The idle seconds at the last reopen of an idle caller's port, -1 when
+  // none yet in this idle spell (GetInput's reopen windows).
+  double reopenedAt = -1;
 
   // The cursor and input: the output routines keep the cursor; GetInput and the score list leave
   // their results.
@@ -148,10 +151,10 @@ struct DoorState {
   std::string callinfoLine27;
   std::string callinfoLine30;
 
-  // The end of the program: the sysop's line about what stopped the door,
-  // naming the file (never logged), repeated on standard error where no
-  // terminal of the door's own shows it.
-  std::string errorNotice;
+  // Why the door could not publish its console (it runs without one),
+  // for the error log once the door directory is known good; empty when
+  // it published.
+  std::string consoleRefusal;
 };
 
 extern DoorState door;

@@ -14,29 +14,46 @@
 #include "status/status.h"
 #include "term/pc_colors.h"
 
+namespace {
+
+// One line of the chat, typed by either side.
+void ChatLine() {
+  GetInput(0, 0);
+  LocalLocate(door.curRow, door.curCol);
+}
+
+// The closing line, the chat's minutes credited, the interrupted answer back.
+void EndChat(const WallReading& start, const std::string& interrupted, int16_t noNewline);
+
+}  // namespace
+
 void SysopChat() {
   // The chat reads through GetInput; the answer the door was waiting for
   // (or had just read) must come back unchanged when the chat is over.
   const std::string interrupted = door.inputText;
   // So must a prompt's wish for no line break: the chat's lines need theirs.
   const int16_t noNewline = door.noNewlineOnce;
-  door.noNewlineOnce = 0;
-  NoteActivity();
-  KeyTrapEnable(kChatTrap, false);
-  ClrScrn();
-  Display("Sysop CHAT active at " + ClockHHMM(), pc::kWhite, pc::kBlack, 0, 0, 0, 0, 1, 0, 0);
-  const WallReading start = ReadWallClock();
-  door.chatActive = 1;
-  // The caller's cursor too: it waits where the chat's typing will appear.
-  PlaceCursor(3, 1);
-  EventPoint();
+  WallReading start{};
+  // The opening, the lines until the sysop's Esc, the ending.
+  Steps steps;
+  steps([&] {
+    door.noNewlineOnce = 0;
+    NoteActivity();
+    KeyTrapEnable(kChatTrap, false);
+    ClrScrn();
+    Display("Sysop CHAT active at " + ClockHHMM(), pc::kWhite, pc::kBlack, 0, 0, 0, 0, 1, 0, 0);
+    start = ReadWallClock();
+    door.chatActive = 1;
+    // The caller's cursor too: it waits where the chat's typing will appear.
+    PlaceCursor(3, 1);
+  });
+  while (door.inputText != door.esc) steps(ChatLine);
+  steps([&] { EndChat(start, interrupted, noNewline); });
+}
 
-  while (door.inputText != door.esc) {
-    GetInput(0, 0);
-    LocalLocate(door.curRow, door.curCol);
-    EventPoint();
-  }
+namespace {
 
+void EndChat(const WallReading& start, const std::string& interrupted, int16_t noNewline) {
   Output(2);
   Display("Sysop CHAT ended at " + ClockHHMM(), pc::kWhite, pc::kBlack, 0, 0, 0, 0, 1, 0, 0);
   // F10 stays off while the local display is off (F9 during the chat).
@@ -52,3 +69,5 @@ void SysopChat() {
   door.inputText = interrupted;
   door.noNewlineOnce = noNewline;
 }
+
+}  // namespace

@@ -2,6 +2,7 @@
 // scratch directory, with the test playing the attaching terminal.
 #include "console/console_server.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -17,6 +18,7 @@
 
 #include "console/console_socket.h"
 #include "console/console_wire.h"
+#include "tests/support/scoped_env.h"
 
 namespace {
 
@@ -453,10 +455,66 @@ TEST(ConsoleSocket, PrivateStaleReplacedLiveKeptAndRemovedAtTheEnd) {
   EXPECT_FALSE(PrivateDirReady(link));
 }
 
+// The door publishes in the system's runtime directory for its user when
+// that is private, else (as root) in /run, else under TMPDIR; a runtime
+// directory others can enter is passed over.
+TEST(ConsoleSocket, PublishesWhereNobodyElseCanBeFirst) {
+  ScratchDir dir;
+  const std::string runtime = dir.path() + "/run";
+  ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+  const std::string tmp = dir.path() + "/tmp";
+  const std::string me = std::to_string(geteuid());
+  const std::vector<std::string> last = {tmp + "/zelkvon-" + me};
+  const std::vector<std::string> rootsOwn = {"/run/zelkvon"};
+  std::vector<std::string> fallback = geteuid() == 0 ? rootsOwn : std::vector<std::string>{};
+  fallback.insert(fallback.end(), last.begin(), last.end());
+  ScopedEnv tmpdir("TMPDIR", tmp.c_str());
+  {
+    ScopedEnv xdg("XDG_RUNTIME_DIR", runtime.c_str());
+    std::vector<std::string> expected = {runtime + "/zelkvon"};
+    expected.insert(expected.end(), fallback.begin(), fallback.end());
+    EXPECT_EQ(PublishDirs(), expected);
+    chmod(runtime.c_str(), 0755);
+    EXPECT_EQ(PublishDirs(), fallback) << "a runtime directory others can enter is not used";
+  }
+  ScopedEnv none("XDG_RUNTIME_DIR", nullptr);
+  EXPECT_EQ(PublishDirs(), fallback);
+  EXPECT_EQ(TmpSocketDir(1000), tmp + "/zelkvon-1000");
+}
+
+// What a directory must be before a door publishes in it or a console
+// trusts it, and what the sysop is told when it is not.
+TEST(ConsoleSocket, DirFaultNamesWhatIsWrong) {
+  ScratchDir dir;
+  const std::string good = dir.path() + "/good";
+  ASSERT_EQ(mkdir(good.c_str(), 0700), 0);
+  const std::string open = dir.path() + "/open";
+  ASSERT_EQ(mkdir(open.c_str(), 0700), 0);
+  chmod(open.c_str(), 0755);
+  const std::string link = dir.path() + "/link";
+  ASSERT_EQ(symlink(good.c_str(), link.c_str()), 0);
+  const std::string file = dir.path() + "/file";
+  ASSERT_EQ(close(creat(file.c_str(), 0600)), 0);
+  struct Case {
+    std::string path;
+    uid_t owner;
+    std::string fault;
+  };
+  const Case cases[] = {
+      {good, geteuid(), ""},
+      {open, geteuid(), open + " is open to other users (mode 0755)"},
+      {link, geteuid(), link + " is a link"},
+      {file, geteuid(), file + " is not a directory"},
+      {good, geteuid() + 1,
+       good + " belongs to user " + UserName(geteuid()) + ", not " + UserName(geteuid() + 1)},
+      {dir.path() + "/none", geteuid(), dir.path() + "/none: No such file or directory"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DirFault(c.path, c.owner), c.fault) << c.path;
+}
+
 TEST(ConsoleSocket, NamesDifferPerConfigurationAndStayStable) {
   EXPECT_EQ(ConsoleSocketName("/srv/door/NODE1.CFG"), ConsoleSocketName("/srv/door/NODE1.CFG"));
   EXPECT_NE(ConsoleSocketName("/srv/door/NODE1.CFG"), ConsoleSocketName("/srv/door/NODE2.CFG"));
-  EXPECT_EQ(ConsoleSocketDir(1000), "/tmp/zelkvon-1000");
   // A relative name means the file in the current directory.
   EXPECT_EQ(AbsoluteConfigPath("NO-SUCH.CFG"),
             std::filesystem::current_path().string() + "/NO-SUCH.CFG");

@@ -14,7 +14,7 @@ namespace {
 class DeckTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    game::ResetGenerator();
+    game::table = game::Table{};
     game::BuildCardTables();
     game::DeckStart();
   }
@@ -38,10 +38,10 @@ TEST_F(DeckTest, CardTables) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.card);
-    EXPECT_EQ(game::cardName[c.card], c.name);
-    EXPECT_EQ(game::cardValue[c.card], c.value);
+    EXPECT_EQ(game::table.cardName[c.card], c.name);
+    EXPECT_EQ(game::table.cardValue[c.card], c.value);
     game::FindSuit(c.card);
-    EXPECT_EQ(game::suitName, c.suit);
+    EXPECT_EQ(game::table.suitName, c.suit);
   }
 }
 
@@ -50,26 +50,26 @@ TEST_F(DeckTest, AStillClockStillDealsTheWholeDeckWithoutRepeats) {
   for (int i = 0; i < 26; ++i) {
     game::DrawPlayerCard();
     game::DrawComputerCard();
-    dealt.insert(game::playerCard);
-    dealt.insert(game::computerCard);
+    dealt.insert(game::table.playerCard);
+    dealt.insert(game::table.computerCard);
   }
   EXPECT_EQ(dealt.size(), 52u);
   EXPECT_EQ(*dealt.begin(), 1);
   EXPECT_EQ(*dealt.rbegin(), 52);
-  EXPECT_EQ(game::drawPos, 53);
+  EXPECT_EQ(game::table.drawPos, 53);
 
   // The deck is out of cards: the next hand gets a fresh one.
   game::RefillDeckIfShort();
-  EXPECT_EQ(game::drawPos, 1);
+  EXPECT_EQ(game::table.drawPos, 1);
   game::DrawPlayerCard();
-  EXPECT_EQ(game::drawnCards[1], game::playerCard);
-  EXPECT_EQ(game::drawnCards[2], 0);
+  EXPECT_EQ(game::table.drawnCards[1], game::table.playerCard);
+  EXPECT_EQ(game::table.drawnCards[2], 0);
 }
 
 TEST_F(DeckTest, ADeckWithTwoCardsLeftIsNotRefilled) {
   for (int i = 0; i < 50; ++i) game::DrawPlayerCard();
   game::RefillDeckIfShort();
-  EXPECT_EQ(game::drawPos, 51);
+  EXPECT_EQ(game::table.drawPos, 51);
 }
 
 TEST_F(DeckTest, FirstCardsOfFreshDecksAreEvenlySpread) {
@@ -80,9 +80,9 @@ TEST_F(DeckTest, FirstCardsOfFreshDecksAreEvenlySpread) {
     game::DeckStart();
     h.clock.Advance(0.37);
     game::DrawPlayerCard();
-    ASSERT_GE(game::playerCard, 1);
-    ASSERT_LE(game::playerCard, 52);
-    ++count[game::playerCard];
+    ASSERT_GE(game::table.playerCard, 1);
+    ASSERT_LE(game::table.playerCard, 52);
+    ++count[game::table.playerCard];
   }
   for (int card = 1; card <= 52; ++card) {
     SCOPED_TRACE(card);
@@ -112,19 +112,19 @@ TEST_F(DeckTest, SettlementAtEvenMoney) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.player) + " against " + std::to_string(c.computer));
-    game::playerCard = static_cast<int16_t>(c.player);
-    game::computerCard = static_cast<int16_t>(c.computer);
-    game::cash = c.cash;
-    game::bet = c.bet;
-    game::wins = game::losses = game::ties = game::handsPlayed = 0;
+    game::table.playerCard = static_cast<int16_t>(c.player);
+    game::table.computerCard = static_cast<int16_t>(c.computer);
+    game::table.cash = c.cash;
+    game::table.bet = c.bet;
+    game::table.wins = game::table.losses = game::table.ties = game::table.handsPlayed = 0;
     h.port.sent.clear();
     ASSERT_FALSE(h.Run(game::SettleHand));
-    EXPECT_EQ(game::resultText, c.result);
-    EXPECT_EQ(game::cash, c.after);
-    EXPECT_EQ(game::wins, c.wins);
-    EXPECT_EQ(game::losses, c.losses);
-    EXPECT_EQ(game::ties, c.ties);
-    EXPECT_EQ(game::handsPlayed, 1);
+    EXPECT_EQ(game::table.resultText, c.result);
+    EXPECT_EQ(game::table.cash, c.after);
+    EXPECT_EQ(game::table.wins, c.wins);
+    EXPECT_EQ(game::table.losses, c.losses);
+    EXPECT_EQ(game::table.ties, c.ties);
+    EXPECT_EQ(game::table.handsPlayed, 1);
     // The outcome is shown blinking for two seconds, then wiped.
     EXPECT_NE(h.port.sent.find(std::string("\x1b[18;38f\x1b[5;31;40m") + c.result),
               std::string::npos);

@@ -14,6 +14,7 @@
 #include "tests/support/game_support.h"
 #include "tests/support/pty_console.h"
 #include "tests/support/pty_door.h"
+#include "tests/support/socket_place.h"
 #include "tests/support/term_model.h"
 #include "tests/support/text.h"
 
@@ -88,7 +89,8 @@ class EndToEndConsole : public ::testing::Test {
   }
   // This node's console socket.
   std::string Socket() const {
-    return ConsoleSocketDir(geteuid()) + "/" + ConsoleSocketName(AbsoluteConfigPath(config));
+    return PrivateRuntimeDir(geteuid()) + "/zelkvon/" +
+           ConsoleSocketName(AbsoluteConfigPath(config));
   }
   // Kills the door once it runs; its socket stays behind.
   void KillOutright(PtyDoor& door) {

@@ -139,15 +139,46 @@ struct HostileCase {
 
 void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.name; }
 
-// A link at a file the door rewrites when the caller quits.
-void LinkAtOutput(Hostile& h, const std::string& name) {
-  h.PlantLink(name, h.secret);
-  PtyDoor run(OptionsFor(h));
-  QuitAndAnswer(run, "y");
-  ExpectEnded(run);
+// The attacker's link at a file the door rewrites: the door ends with the
+// write error, saying whose link it is, and leaves the link and its target.
+void ExpectLinkRefused(PtyDoor& run, const Hostile& h, const std::string& name) {
+  EXPECT_EQ(run.WaitExit(15), kExitRunTimeError) << run.received();
+  EXPECT_EQ(ProcessesOf(run.pid()), std::vector<pid_t>{});
   h.ExpectTargetUntouched();
   EXPECT_EQ(run.received().find("root only secret"), std::string::npos);
-  ExpectDropFileBack(h);
+  struct stat st {};
+  ASSERT_EQ(lstat(h.In(name).c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link is left as it was";
+  const std::vector<std::string> log = CrLfLines(h.files.ReadFile("JAMBIK.ERR"));
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_TRUE(IsErrorReportLine(log[0], 75)) << log[0];
+  DoorScreens screens(run);
+  screens.Drain();
+  // The local screen wraps the line where it likes: compared without blanks.
+  const auto squeezed = [](std::string text) {
+    std::erase_if(text, [](char c) { return c == ' ' || c == '\n'; });
+    return text;
+  };
+  const std::string shown = squeezed(screens.SysopDump());
+  EXPECT_NE(shown.find(squeezed(h.In(name) + ": a link owned by user zvattacker")),
+            std::string::npos)
+      << screens.SysopDump();
+}
+
+// A link at a file the door rewrites when the caller quits; one the door
+// tries at start-up (the score list) ends it before the call.
+void LinkAtOutput(Hostile& h, const std::string& name, bool triedAtStart = false) {
+  if (!RunningAsRoot()) GTEST_SKIP() << "the attacker's link needs a user of its own";
+  h.PlantLink(name, h.secret);
+  PtyDoor run(OptionsFor(h));
+  if (!triedAtStart) {
+    ASSERT_TRUE(run.WaitFor(kMenuEnd, kToMenu)) << run.received();
+    run.Send("q");
+  }
+  ExpectLinkRefused(run, h, name);
+  if (triedAtStart) {
+    EXPECT_EQ(run.received().find(kMenuEnd), std::string::npos);
+  }
 }
 
 // The lock is tried at start-up: a lock file that is not a plain file of
@@ -162,16 +193,15 @@ void ExpectRefusedAtStart(Hostile& h) {
 const HostileCase kCases[] = {
     {"LinkAtPlainBulletin", [](Hostile& h) { LinkAtOutput(h, "ZELKVON.BLT"); }},
     {"LinkAtColourBulletin", [](Hostile& h) { LinkAtOutput(h, "ZELKVONG.BLT"); }},
-    {"LinkAtScoreList", [](Hostile& h) { LinkAtOutput(h, "ZELKVON.BUL"); }},
+    {"LinkAtScoreList", [](Hostile& h) { LinkAtOutput(h, "ZELKVON.BUL", true); }},
     {"LinkAtDropFileDuringTheCall",
      [](Hostile& h) {
+       if (!RunningAsRoot()) GTEST_SKIP() << "the attacker's link needs a user of its own";
        PtyDoor run(OptionsFor(h));
        ASSERT_TRUE(run.WaitFor(kMenuEnd, kToMenu)) << run.received();
        h.PlantLink("DOOR.SYS", h.secret);
        QuitAndAnswer(run, "n");
-       ExpectEnded(run);
-       h.ExpectTargetUntouched();
-       ExpectDropFileBack(h);
+       ExpectLinkRefused(run, h, "DOOR.SYS");
      }},
     {"LinkAtErrorLog",
      [](Hostile& h) {

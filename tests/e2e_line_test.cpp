@@ -1,15 +1,28 @@
 // The built door on today's callers' lines: a telnet client on a loopback
 // socket, a socket handed down in DOOR32.SYS, and UTF-8 terminals.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <linux/netlink.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/exit_status.h"
 #include "term/cp437.h"
 #include "term/utf8.h"
 #include "tests/support/door_harness.h"
+#include "tests/support/fault_support.h"
 #include "tests/support/game_support.h"
 #include "tests/support/pty_door.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/sysop_support.h"
 #include "tests/support/text.h"
 
@@ -131,6 +144,115 @@ TEST(EndToEndLine, ADoor32SysCallOnTheSocketHandleItNames) {
     }
   }
 }
+
+// What may be handed down as the caller's line: only a connected stream
+// socket, or a terminal that is not the door's own, open before the door
+// opened anything. Anything else ends the door with error 68 and a line
+// that says what the handle is, before the call begins; the door runs as
+// an unprivileged user.
+struct HandedDown {
+  const char* name;
+  int handle;                 // the number DOOR32.SYS names
+  std::function<int()> make;  // what the board hands down there; null: nothing
+  bool sysopTerminal;         // the door in a terminal of its own
+  const char* why;            // the end of the detail line
+};
+
+int Socket(int domain, int type, int protocol = 0) {
+  return socket(domain, type | SOCK_CLOEXEC, protocol);
+}
+
+// The handle: the number of the socket the door opens for its console.
+constexpr int kItsOwnSocket = -2;
+
+// The descriptor the door's console socket has, from a door run as the
+// case's will be up to the drop file: the one socket it holds.
+int ConsoleSocketNumber(const PtyDoor::Options& like) {
+  ScratchDir files;
+  files.WriteFile("DOOR.SYS", ScratchDir::JoinLines(ScratchDir::DoorSysLines()));
+  PtyDoor::Options options = like;
+  options.dir = files.Path("");
+  options.config = files.WriteConfig(files.Path("DOOR.SYS"));
+  options.stderrPath.clear();
+  PtyDoor run(options);
+  int found = -1;
+  run.WaitUntil([&] {
+    const std::string fds = "/proc/" + std::to_string(run.pid()) + "/fd";
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(fds, ignored)) {
+      const std::string target = std::filesystem::read_symlink(entry.path(), ignored).string();
+      if (target.rfind("socket:", 0) == 0) found = std::stoi(entry.path().filename().string());
+    }
+    return found >= 0;
+  });
+  run.Kill(SIGKILL);
+  return found;
+}
+
+const HandedDown kHandedDown[] = {
+    {"TheDoorsOwnConsoleSocket", kItsOwnSocket, nullptr, false, "not one the board handed down"},
+    {"AUdpSocket", 7, [] { return Socket(AF_INET, SOCK_DGRAM); }, false,
+     "a socket that is not a connected stream"},
+    {"AListeningTcpSocket", 7,
+     [] {
+       const int fd = Socket(AF_INET, SOCK_STREAM);
+       sockaddr_in address{};
+       address.sin_family = AF_INET;
+       address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+       bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+       listen(fd, 1);
+       return fd;
+     },
+     false, "a listening socket, not a connected caller"},
+    {"AnUnconnectedUnixStreamSocket", 7, [] { return Socket(AF_UNIX, SOCK_STREAM); }, false,
+     "a socket connected to no caller"},
+    {"AnUnboundUnixDatagramSocket", 7, [] { return Socket(AF_UNIX, SOCK_DGRAM); }, false,
+     "a socket that is not a connected stream"},
+    {"ANetlinkSocket", 7, [] { return Socket(AF_NETLINK, SOCK_RAW, NETLINK_ROUTE); }, false,
+     "a socket that is not a connected stream"},
+    {"TheDoorsOwnControllingTerminal", 0, nullptr, true, "the door's own controlling terminal"},
+};
+
+class HandedDownLine : public ::testing::TestWithParam<HandedDown> {};
+
+TEST_P(HandedDownLine, IsError68UnlessItIsACallersLine) {
+  const HandedDown& c = GetParam();
+  DoorHarness files;
+  CopyDisplayFiles(files);
+  std::filesystem::permissions(files.Path(""), std::filesystem::perms::all);
+  PtyDoor::Options options = PtyDoor::For(
+      files.Path(""), files.WriteConfig(files.Path("DOOR32.SYS")), PtyDoor::Line::kNone);
+  options.unprivileged = true;
+  options.sysopTerminal = c.sysopTerminal;
+  options.stderrPath = files.Path("door-stderr");
+  const int handle = c.handle == kItsOwnSocket ? ConsoleSocketNumber(options) : c.handle;
+  ASSERT_GE(handle, 0);
+  files.WriteFile("DOOR32.SYS", DoorHarness::JoinLines(Door32("2", std::to_string(handle))));
+  const int given = c.make ? c.make() : -1;
+  if (c.make) {
+    ASSERT_GE(given, 0) << strerror(errno);
+  }
+  options.handDown = given;
+  options.handDownAt = handle;
+  PtyDoor run(options);
+  EXPECT_EQ(run.WaitExit(15), kExitRunTimeError) << run.received();
+  if (given >= 0) close(given);
+  const std::vector<std::string> log = CrLfLines(files.ReadFile("JAMBIK.ERR"));
+  ASSERT_EQ(log.size(), 1u) << files.ReadFile("JAMBIK.ERR");
+  EXPECT_TRUE(IsErrorReportLine(log[0], 68)) << log[0];
+  const std::string detail =
+      "zelkvon: cannot use caller's line /dev/fd/" + std::to_string(handle) + ": ";
+  const std::string said = c.sysopTerminal ? run.sysopReceived() : files.ReadFile("door-stderr");
+  EXPECT_NE(said.find(detail), std::string::npos) << said;
+  EXPECT_NE(said.find(c.why), std::string::npos) << said;
+  EXPECT_EQ(CrLfLines(files.ReadFile("DOOR32.SYS")), Door32("2", std::to_string(handle)))
+      << "the drop file is not written back";
+}
+
+INSTANTIATE_TEST_SUITE_P(EndToEndLine, HandedDownLine, ::testing::ValuesIn(kHandedDown),
+                         [](const ::testing::TestParamInfo<HandedDown>& run) {
+                           return std::string(run.param.name);
+                         });
 
 TEST(EndToEndLine, ASocketThatHangsUpIsACarrierLoss) {
   DoorHarness files;

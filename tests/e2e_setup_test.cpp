@@ -17,6 +17,7 @@
 #include "tests/support/pty_door.h"
 #include "tests/support/run_command.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/socket_place.h"
 #include "tests/support/text.h"
 
 namespace {
@@ -217,6 +218,7 @@ TEST(SetupMistakeOnOneSocket, TellsTheCallerNothingOfThePaths) {
   node.config = node.files.WriteConfig(node.Dir() + "/node/DOOR.SYS");
   int pair[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  UseSocketPlace(geteuid());
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {

@@ -7,10 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "bulletin/show_file.h"
+#include "bulletin/top_ten.h"
 #include "game/zelkvon.h"
+#include "platform/errors.h"
 #include "platform/exit_status.h"
+#include "startup/door_init.h"
+#include "state/convert.h"
 #include "state/door_state.h"
 #include "tests/support/door_harness.h"
+#include "tests/support/drop_files.h"
 #include "tests/support/fault_support.h"
 #include "tests/support/text.h"
 
@@ -141,9 +147,8 @@ TEST(StartUpWriteCheck, AListThatCannotBeReplacedStopsTheDoorBeforeTheCallerSees
   EXPECT_TRUE(IsErrorReportLine(log[0], 75)) << log[0];
   EXPECT_NE(h.ScreenDump().find("zelkvon: cannot write score list "), std::string::npos)
       << h.ScreenDump();
-  EXPECT_EQ(door.errorNotice.rfind("zelkvon: cannot write score list " + h.Path("ZELKVON.BUL"), 0),
-            0u)
-      << door.errorNotice;
+  EXPECT_EQ(h.notice.rfind("zelkvon: cannot write score list " + h.Path("ZELKVON.BUL"), 0), 0u)
+      << h.notice;
 }
 
 // A call that ends as calls end says so with status 0, and the start-up
@@ -157,7 +162,62 @@ TEST(StartUpWriteCheck, AGoodNodeStartsAndLeavesNoTraceOfTheCheck) {
   EXPECT_TRUE(h.Exists("ZELKVON.LCK"));
   EXPECT_FALSE(h.Exists("ZELKVON.BUL"));
   EXPECT_FALSE(h.Exists("JAMBIK.ERR"));
-  EXPECT_EQ(door.errorNotice, "");
+  EXPECT_EQ(h.notice, "");
+}
+
+// Each caller that opens a file says what the file is to the door, and the
+// sysop's line names it so: one case for each role that the cases above and
+// the end-to-end tests do not reach.
+TEST(ErrorRoles, TheCallerThatOpensAFileNamesWhatItIs) {
+  struct Role {
+    const char* name;
+    void (*prepare)(DoorHarness& h);
+    void (*step)();
+    std::string said;  // "{dir}" is the door directory
+  };
+  const Role cases[] = {
+      {"display file",
+       [](DoorHarness& h) { ASSERT_EQ(mkfifo(h.Path("INST.ANS").c_str(), 0600), 0); },
+       [] {
+         std::string name = "INST.ANS";
+         ShowFile(name);
+       },
+       "zelkvon: cannot open display file {dir}/INST.ANS: not a regular file"},
+      {"bulletin", [](DoorHarness& h) { ASSERT_EQ(mkdir(h.Path("ZELKVON.BLT").c_str(), 0755), 0); },
+       [] {
+         door.programStem = "ZELKVON";
+         double score = 100;
+         UpdateTopTen(score);
+       },
+       "zelkvon: cannot write bulletin {dir}/ZELKVON.BLT: "},
+      {"board file, inside the drop file's read",
+       [](DoorHarness& h) {
+         dropfiles::WritePcboard(h, dropfiles::PcboardRecord());
+         std::remove(h.Path("PCBOARD.DAT").c_str());
+         door.dropFilePath = UCase(h.Path("PCBOARD.SYS"));
+       },
+       ReadDropFile, "zelkvon: cannot open board file {dir}/PCBOARD.DAT: No such file"},
+      {"user file",
+       [](DoorHarness& h) {
+         dropfiles::WritePcboard(h, dropfiles::PcboardRecord());
+         std::remove(h.Path("USERS").c_str());
+         door.dropFilePath = UCase(h.Path("PCBOARD.SYS"));
+       },
+       ReadDropFile, "zelkvon: cannot open user file {dir}/USERS: No such file"},
+      {"error log, after the report's own line",
+       [](DoorHarness& h) { ASSERT_EQ(mkdir(h.Path("JAMBIK.ERR").c_str(), 0755), 0); },
+       [] { RaiseError(kFileNotFound); },
+       "zelkvon: File not found (error 53)\nzelkvon: cannot append to error log "
+       "{dir}/JAMBIK.ERR: "},
+  };
+  for (const Role& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorHarness h;
+    c.prepare(h);
+    ASSERT_TRUE(h.RunTrapped(c.step));
+    EXPECT_EQ(h.exitStatus, kExitRunTimeError);
+    EXPECT_EQ(h.notice.rfind(Expand(c.said, h), 0), 0u) << h.notice;
+  }
 }
 
 }  // namespace

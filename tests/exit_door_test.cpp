@@ -102,7 +102,7 @@ TEST(ErrorReport, ARunTimeErrorGoesToTheLogAndNotToTheDropFile) {
 TEST(ErrorReport, ALogThatCannotBeWrittenEndsWithoutLooping) {
   DoorHarness h;
   mkdir(h.Path("JAMBIK.ERR").c_str(), 0755);  // a directory where the log should be
-  ErrorTrap([](int number, int line) { ErrorReport(number, line); });
+  ErrorTrap(OnError);
   EXPECT_TRUE(h.Run([] { RaiseError(53); }));
   const std::string screen = h.ScreenDump();
   EXPECT_NE(screen.find("File not found"), std::string::npos);

@@ -64,8 +64,8 @@ TEST(FileLock, LockFileThatCannotBeMadeIsARunTimeError) {
     mkdir(h.Path("ADIR").c_str(), 0777);
     static int raised;
     raised = 0;
-    ErrorTrap([](int number, int) {
-      raised = number;
+    ErrorTrap([](const RunTimeError& error) {
+      raised = error.number;
       EndProgram();
     });
     EXPECT_TRUE(h.Run([&] { FileLock lock(c.path); }));

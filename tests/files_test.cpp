@@ -19,8 +19,8 @@ int ErrorOf(DoorHarness& h, const std::function<void()>& step) {
   int caught = 0;
   static int* sink;
   sink = &caught;
-  ErrorTrap([](int number, int) {
-    *sink = number;
+  ErrorTrap([](const RunTimeError& error) {
+    *sink = error.number;
     EndProgram();
   });
   h.Run(step);
@@ -211,8 +211,8 @@ TEST(Files, AFailedWriteLeavesTheOldFileWhole) {
     setrlimit(RLIMIT_FSIZE, &limit);
     int error = 0;
     static int* sink = &error;
-    ErrorTrap([](int number, int) {
-      *sink = number;
+    ErrorTrap([](const RunTimeError& raised) {
+      *sink = raised.number;
       EndProgram();
     });
     h.Run([] {

@@ -18,7 +18,7 @@
 
 namespace {
 
-int Value(int card) { return game::cardValue[card]; }
+int Value(int card) { return game::table.cardValue[card]; }
 
 // What a hand did, noted at the wager prompt, where both cards are known.
 struct Hand {
@@ -62,7 +62,7 @@ TEST_F(GameTest, WholeCallFromStartUpToTheQuitEnding) {
         atLastMenu = CallerScreen();
         return "q";
       case Prompt::kWager:
-        hands.push_back({game::playerCard, game::computerCard, game::drawPos});
+        hands.push_back({game::table.playerCard, game::table.computerCard, game::table.drawPos});
         return "20";
       case Prompt::kTopTenOffer: return "y";
       case Prompt::kPressEnter: return "\r";
@@ -80,12 +80,12 @@ TEST_F(GameTest, WholeCallFromStartUpToTheQuitEnding) {
     cash = Settled(cash, hand, 20);
     EXPECT_NE(hand.player, hand.computer);
   }
-  EXPECT_EQ(game::cash, cash);
-  EXPECT_EQ(game::score, cash);
-  EXPECT_EQ(game::handsPlayed, 3);
-  EXPECT_EQ(game::wins, wins);
-  EXPECT_EQ(game::losses, losses);
-  EXPECT_EQ(game::ties, ties);
+  EXPECT_EQ(game::table.cash, cash);
+  EXPECT_EQ(game::table.score, cash);
+  EXPECT_EQ(game::table.handsPlayed, 3);
+  EXPECT_EQ(game::table.wins, wins);
+  EXPECT_EQ(game::table.losses, losses);
+  EXPECT_EQ(game::table.ties, ties);
 
   // The panel the caller saw before quitting.
   EXPECT_EQ(TextAt(atLastMenu, 15, 63, 7), "Wins: " + NumText(wins).substr(1, 1));
@@ -118,7 +118,7 @@ TEST_F(GameTest, QuittingAtTheFirstMenuReports200) {
   h.Caller("q").Caller("n");
   ASSERT_TRUE(Play());
   EXPECT_EQ(CrLfLines(h.ReadFile("ZELKVON.BUL"))[1], " 200 ,JOHN SMITH");
-  EXPECT_EQ(game::handsPlayed, 0);
+  EXPECT_EQ(game::table.handsPlayed, 0);
 }
 
 // A fresh door for every row.
@@ -143,7 +143,7 @@ TEST(Game, WagerRefusals) {
     CopyDisplayFiles(run);
     run.PrepareCaller(true);
     Hand hand{};
-    run.Then([&] { game::cash = c.cash; }).Caller("b");
+    run.Then([&] { game::table.cash = c.cash; }).Caller("b");
     for (const std::string& typed : c.typed) {
       if (typed.empty()) {
         // A sysop key half-way keeps the caller from the idle time-out, so
@@ -154,7 +154,7 @@ TEST(Game, WagerRefusals) {
       }
     }
     run.Then([&] {
-         hand = {game::playerCard, game::computerCard, game::drawPos};
+         hand = {game::table.playerCard, game::table.computerCard, game::table.drawPos};
        })
         .Caller("10")
         .Caller("q")
@@ -170,8 +170,8 @@ TEST(Game, WagerRefusals) {
     EXPECT_EQ(Occurrences(sent, std::string(blanks, ' ') + "\a"), 1u);
     EXPECT_EQ(Occurrences(sent, "Amount of Wager:"), 2u);
     // Only the bet of 10 counted.
-    EXPECT_EQ(game::bet, 10);
-    EXPECT_EQ(game::cash, Settled(c.cash, hand, 10));
+    EXPECT_EQ(game::table.bet, 10);
+    EXPECT_EQ(game::table.cash, Settled(c.cash, hand, 10));
   }
 }
 
@@ -183,12 +183,12 @@ TEST_F(GameTest, ARunOfHandsToTheOutOfMoneyEnding) {
     switch (prompt) {
       case Prompt::kMenu: return "b";
       case Prompt::kWager: {
-        cashAtEachWager.push_back(game::cash);
-        const bool losing = Value(game::playerCard) < Value(game::computerCard);
+        cashAtEachWager.push_back(game::table.cash);
+        const bool losing = Value(game::table.playerCard) < Value(game::table.computerCard);
         if (!losing) return "10";
         // All but one, so that something is left to report.
-        const double most = std::min(99.0, game::cash - 1);
-        const std::string amount = NumPlain(most >= 10 ? most : game::cash);
+        const double most = std::min(99.0, game::table.cash - 1);
+        const std::string amount = NumPlain(most >= 10 ? most : game::table.cash);
         return amount.size() < 2 ? amount + "\r" : amount;
       }
       case Prompt::kTopTenOffer: return "n";
@@ -197,15 +197,15 @@ TEST_F(GameTest, ARunOfHandsToTheOutOfMoneyEnding) {
   });
   ASSERT_TRUE(Play());
 
-  EXPECT_LE(game::cash, 9);
-  EXPECT_GT(game::cash, 0);
-  EXPECT_EQ(game::score, game::cash);
+  EXPECT_LE(game::table.cash, 9);
+  EXPECT_GT(game::table.cash, 0);
+  EXPECT_EQ(game::table.score, game::table.cash);
   ASSERT_FALSE(cashAtEachWager.empty());
   EXPECT_GE(cashAtEachWager.back(), 10);  // the last hand still had a bet
-  EXPECT_EQ(game::handsPlayed, static_cast<int16_t>(cashAtEachWager.size()));
-  ASSERT_LT(game::handsPlayed, 25);
+  EXPECT_EQ(game::table.handsPlayed, static_cast<int16_t>(cashAtEachWager.size()));
+  ASSERT_LT(game::table.handsPlayed, 25);
   // No card was drawn for the hand that failed the cash test.
-  EXPECT_EQ(game::drawPos, 2 * game::handsPlayed + 1);
+  EXPECT_EQ(game::table.drawPos, 2 * game::table.handsPlayed + 1);
 
   const std::string& sent = h.port.sent;
   const size_t haha = sent.rfind("Ha Ha");
@@ -216,7 +216,7 @@ TEST_F(GameTest, ARunOfHandsToTheOutOfMoneyEnding) {
   EXPECT_LT(haha, noCash);
   EXPECT_LT(noCash, offer);
   EXPECT_LT(sent.rfind("uit Game: "), haha);
-  EXPECT_EQ(CrLfLines(h.ReadFile("ZELKVON.BUL"))[1], NumText(game::cash) + " ,JOHN SMITH");
+  EXPECT_EQ(CrLfLines(h.ReadFile("ZELKVON.BUL"))[1], NumText(game::table.cash) + " ,JOHN SMITH");
   EXPECT_NE(sent.find("Thank you for using", offer), std::string::npos);
 }
 
@@ -227,10 +227,10 @@ TEST_F(GameTest, DeckStartsAgainAfterHand25AndIsRefilledPastHand51) {
     switch (prompt) {
       case Prompt::kMenu: return hands.size() < kHands ? "b" : "q";
       case Prompt::kWager:
-        hands.push_back({game::playerCard, game::computerCard, game::drawPos});
+        hands.push_back({game::table.playerCard, game::table.computerCard, game::table.drawPos});
         // Keep the cash up: the most on a win, the least otherwise.
-        return Value(game::playerCard) > Value(game::computerCard)
-                   ? NumPlain(std::min(99.0, game::cash))
+        return Value(game::table.playerCard) > Value(game::table.computerCard)
+                   ? NumPlain(std::min(99.0, game::table.cash))
                    : "10";
       case Prompt::kTopTenOffer: return "n";
       default: return "";
@@ -238,7 +238,7 @@ TEST_F(GameTest, DeckStartsAgainAfterHand25AndIsRefilledPastHand51) {
   });
   ASSERT_TRUE(Play());
   ASSERT_EQ(hands.size(), kHands);
-  EXPECT_EQ(game::handsPlayed, static_cast<int16_t>(kHands));
+  EXPECT_EQ(game::table.handsPlayed, static_cast<int16_t>(kHands));
 
   // The cards of hands [first, last], all different from each other.
   auto distinct = [&](size_t first, size_t last) {
@@ -311,7 +311,7 @@ TEST(Game, MenuKeysInEitherCase) {
       const std::string segment = after.substr(0, after.find("uit Game: "));
       EXPECT_EQ(segment.find("\x1b[2J"), std::string::npos);
       EXPECT_EQ(segment.find("Amount of Wager:"), std::string::npos);
-      EXPECT_EQ(game::menuKey, "Q");  // the second menu's answer
+      EXPECT_EQ(game::table.menuKey, "Q");  // the second menu's answer
     }
     if (key == "H") {
       EXPECT_EQ(CrLfLines(run.ReadFile("ZELKVON.BUL"))[1], " 200 ,JOHN SMITH");
@@ -336,7 +336,7 @@ TEST(Game, RedrawInstructionsAndHighScoresBringBackTheHandAndCounters) {
           ++menus;
           if (menus == 1) return "b";
           if (menus == 2) {
-            computer = game::computerCard;
+            computer = game::table.computerCard;
             return key;
           }
           local = run.screen();
@@ -350,22 +350,22 @@ TEST(Game, RedrawInstructionsAndHighScoresBringBackTheHandAndCounters) {
     });
     ASSERT_TRUE(run.RunDoor(run.Path("ZELKVON.CFG")));
     ASSERT_EQ(menus, 3);
-    ASSERT_EQ(game::computerCard, computer);  // still the same hand
+    ASSERT_EQ(game::table.computerCard, computer);  // still the same hand
 
     game::FindSuit(computer);
-    const std::string handsText = NumText(game::handsPlayed);
+    const std::string handsText = NumText(game::table.handsPlayed);
     for (const Screen* screen : {&local, &caller}) {
       SCOPED_TRACE(screen == &local ? "local screen" : "caller's screen");
       EXPECT_EQ(TextAt(*screen, 2, 32, 8), "Computer");
-      EXPECT_EQ(TextAt(*screen, 4, 31, 5), game::cardName[computer]);
+      EXPECT_EQ(TextAt(*screen, 4, 31, 5), game::table.cardName[computer]);
       EXPECT_EQ(TextAt(*screen, 7, 35, 2), "of");
-      EXPECT_EQ(TextAt(*screen, 10, 34, 8), game::suitName);
+      EXPECT_EQ(TextAt(*screen, 10, 34, 8), game::table.suitName);
       EXPECT_EQ(screen->At(4, 31).attr, 0x70);  // black on the white card
-      EXPECT_EQ(TextAt(*screen, 15, 68, 2), NumText(game::wins));
-      EXPECT_EQ(TextAt(*screen, 16, 68, 2), NumText(game::losses));
-      EXPECT_EQ(TextAt(*screen, 17, 68, 2), NumText(game::ties));
+      EXPECT_EQ(TextAt(*screen, 15, 68, 2), NumText(game::table.wins));
+      EXPECT_EQ(TextAt(*screen, 16, 68, 2), NumText(game::table.losses));
+      EXPECT_EQ(TextAt(*screen, 17, 68, 2), NumText(game::table.ties));
       EXPECT_EQ(TextAt(*screen, 18, 55, 15), "Hands Played: 1");
-      EXPECT_EQ(TextAt(*screen, 19, 68, 4), NumText(game::cash));
+      EXPECT_EQ(TextAt(*screen, 19, 68, 4), NumText(game::table.cash));
     }
   }
 }
@@ -383,5 +383,5 @@ TEST_F(GameTest, ACallerWithoutGraphicsGetsThePlainScreensAndNoEscapeCodes) {
   EXPECT_EQ(sent.find('\x1b'), std::string::npos);
   EXPECT_NE(sent.find("Z E L K   V O N D O"), std::string::npos);  // ZELKVON.ASC
   EXPECT_NE(sent.find("HOW TO PLAY  ZELK VONDO"), std::string::npos);
-  EXPECT_EQ(game::handsPlayed, 1);
+  EXPECT_EQ(game::table.handsPlayed, 1);
 }

@@ -282,8 +282,11 @@ TEST(LinuxSerialPortHandles, WhatABoardHandsDown) {
   unlink(file);
   int closed = dup(pipeFds[0]);
   close(closed);
+  // As the board hands them down: open before the door opens anything.
+  const std::vector<HandedDown> handedDown = InheritedDescriptors();
 
   LinuxSerialPort port;
+  port.TrustHandedDown(handedDown);
   EXPECT_EQ(port.DescribeHandle(pair[0]), HandleKind::kSocket);
   EXPECT_EQ(port.DescribeHandle(pty), HandleKind::kTerminal);
   EXPECT_EQ(port.DescribeHandle(pipeFds[0]), HandleKind::kOther);

@@ -69,29 +69,61 @@ std::set<std::string> Names(const std::string& dir) {
 }  // namespace
 
 TEST(SafeFile, ReplaceNeverGoesThroughWhatIsPlantedAtTheName) {
+  // Another user's link is refused and both it and its target stay; a FIFO
+  // is replaced by a plain file.
   struct Case {
     const char* name;
     void (*plant)(const Scratch&);
+    bool link;
   };
   const Case cases[] = {
       {"a link to a file elsewhere",
-       [](const Scratch& s) { symlink((s.elsewhere() + "/secret").c_str(), s.In("OUT").c_str()); }},
+       [](const Scratch& s) { symlink((s.elsewhere() + "/secret").c_str(), s.In("OUT").c_str()); },
+       true},
       {"a link to a file not yet there",
-       [](const Scratch& s) { symlink((s.elsewhere() + "/new").c_str(), s.In("OUT").c_str()); }},
-      {"a FIFO", [](const Scratch& s) { mkfifo(s.In("OUT").c_str(), 0666); }},
+       [](const Scratch& s) { symlink((s.elsewhere() + "/new").c_str(), s.In("OUT").c_str()); },
+       true},
+      {"a FIFO", [](const Scratch& s) { mkfifo(s.In("OUT").c_str(), 0666); }, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.link && !RunningAsRoot()) continue;  // a link of another user's needs root to make
     Scratch s;
     Write(s.elsewhere() + "/secret", "root only\n", 0600);
     c.plant(s);
-    ASSERT_EQ(ReplaceFile(s.In("OUT"), "new bytes"), 0);
-    EXPECT_TRUE(S_ISREG(Lstat(s.In("OUT")).st_mode));
-    EXPECT_EQ(Read(s.In("OUT")), "new bytes");
+    if (c.link) {
+      const LocalUser other = Attacker();
+      ASSERT_EQ(lchown(s.In("OUT").c_str(), other.uid, other.gid), 0);
+      Replacement r;
+      EXPECT_EQ(BeginReplace(s.In("OUT"), r), ELOOP);
+      EXPECT_EQ(r.refusal, "a link owned by user zvattacker");
+      EXPECT_TRUE(S_ISLNK(Lstat(s.In("OUT")).st_mode));
+    } else {
+      ASSERT_EQ(ReplaceFile(s.In("OUT"), "new bytes"), 0);
+      EXPECT_TRUE(S_ISREG(Lstat(s.In("OUT")).st_mode));
+      EXPECT_EQ(Read(s.In("OUT")), "new bytes");
+    }
     EXPECT_EQ(Read(s.elsewhere() + "/secret"), "root only\n");
     EXPECT_FALSE(fs::exists(s.elsewhere() + "/new"));
     EXPECT_EQ(Names(s.dir()), std::set<std::string>{"OUT"}) << "no replacement file left";
   }
+}
+
+// A link of the writer's own (or root's) leads to the file to write: that
+// file is replaced, keeping its owner and mode, and the link stays a link.
+TEST(SafeFile, ATrustedLinkIsFollowedToItsFile) {
+  Scratch s;
+  Write(s.elsewhere() + "/board", "old\n", 0640);
+  symlink((s.elsewhere() + "/board").c_str(), s.In("DOOR.SYS").c_str());
+  ASSERT_EQ(ReplaceFile(s.In("DOOR.SYS"), "new\n"), 0);
+  EXPECT_TRUE(S_ISLNK(Lstat(s.In("DOOR.SYS")).st_mode));
+  EXPECT_EQ(Read(s.elsewhere() + "/board"), "new\n");
+  EXPECT_EQ(Lstat(s.elsewhere() + "/board").st_mode & 0777, 0640u);
+  // A link to nothing names no file to give back.
+  symlink((s.elsewhere() + "/none").c_str(), s.In("GONE").c_str());
+  Replacement r;
+  EXPECT_EQ(BeginReplace(s.In("GONE"), r), ENOENT);
+  EXPECT_FALSE(fs::exists(s.elsewhere() + "/none"));
 }
 
 TEST(SafeFile, NamesPlantedAheadAreNeitherUsedNorFollowed) {
@@ -214,6 +246,8 @@ TEST(SafeFile, InPlaceNeverFollowsALink) {
   Scratch s;
   Write(s.elsewhere() + "/target", "theirs\n", 0666);
   symlink((s.elsewhere() + "/target").c_str(), s.In("DOOR.SYS").c_str());
+  // Neither the writer's nor root's: a third user's link.
+  ASSERT_EQ(lchown(s.In("DOOR.SYS").c_str(), 65534, 65534), 0);
   chmod(s.dir().c_str(), 0755);
   const std::string path = s.In("DOOR.SYS");
   EXPECT_FALSE(RunAs(Attacker(), [&] { return ReplaceFile(path, "mine\n") == 0; }));

@@ -538,6 +538,8 @@ TEST(TopTenNodes, CallersFinishingAtOnceAreAllCounted) {
           double score = scoreOf(node, call);
           UpdateTopTen(score);
         }
+      } catch (const RunTimeError&) {
+        status = 1;
       } catch (const ProgramEnded&) {
         status = 1;
       }

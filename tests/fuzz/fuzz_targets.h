@@ -19,6 +19,8 @@
   X(keys, FuzzKeys)                \
   X(line_codec, FuzzLineCodec)     \
   X(pcboard, FuzzPcboard)          \
+  X(proxy_header, FuzzProxyHeader) \
+  X(rlogin, FuzzRlogin)            \
   X(screen_diff, FuzzScreenDiff)   \
   X(show_file, FuzzShowFile)       \
   X(top_ten, FuzzTopTen)

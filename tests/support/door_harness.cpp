@@ -12,9 +12,10 @@
 #include "platform/command_line.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/signals.h"
 #include "runtime/console.h"
-#include "runtime/host.h"
-#include "runtime/reset.h"
+#include "runtime/program.h"
+#include "runtime/runtime_state.h"
 
 namespace fs = std::filesystem;
 
@@ -23,34 +24,30 @@ namespace {
 bool harnessRunning = false;
 }  // namespace
 
-DoorHarness::DoorHarness() {
+DoorHarness::DoorHarness() : runtime_(std::make_unique<RuntimeState>()) {
   if (harnessRunning) throw std::logic_error("a DoorHarness while another one runs");
   harnessRunning = true;
   previousDir_ = fs::current_path().string();
   fs::current_path(Path(""));
-  InstallHost({&clock, &port, &console, &shell, &waiter});
-  ResetPlatform();
+  runtime_->host = {&clock, &port, &console, &shell, &waiter};
+  InstallRuntime(runtime_.get());
+  ClearHangupSignal();
   door = DoorState{};
 }
 
 DoorHarness::~DoorHarness() {
   FileAbandonAll();
-  ResetPlatform();
-  InstallHost({});
+  ClearHangupSignal();
+  InstallRuntime(nullptr);
   fs::current_path(previousDir_);
   harnessRunning = false;
 }
 
 bool DoorHarness::Run(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const ProgramEnded& end) {
-    ReportUnreportedError(end);
-    exitStatus = end.status;
-    return true;
-  }
-  exitStatus = -1;
-  return false;
+  const std::optional<ProgramEnded> end = RunProgram(body);
+  exitStatus = end ? end->status : -1;
+  notice = end ? end->notice : "";
+  return end.has_value();
 }
 
 bool DoorHarness::RunTrapped(const std::function<void()>& body) {

@@ -1,10 +1,12 @@
 // Runs the door in-process on the test doubles: a scripted caller and
 // sysop, a clock that moves only when the door waits, a scratch directory
-// as the door's directory. The door's state is one per process, so only
-// one harness may exist at a time: a second one throws.
+// as the door's directory. The harness owns the run-time's state for the
+// call; DoorState is one per process, so only one harness may exist at a
+// time: a second one throws.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -12,6 +14,8 @@
 #include "term/screen.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/test_doubles.h"
+
+struct RuntimeState;
 
 class DoorHarness : public ScratchDir {
  public:
@@ -50,6 +54,8 @@ class DoorHarness : public ScratchDir {
   std::string ScreenDump() const;
 
   int exitStatus = -1;
+  // The sysop's line about what stopped the door, as standard error gets it.
+  std::string notice;
   FakeClock clock;
   FakePort port;
   FakeConsole console;
@@ -57,6 +63,7 @@ class DoorHarness : public ScratchDir {
   ScriptWaiter waiter{clock, port, console};
 
  private:
+  std::unique_ptr<RuntimeState> runtime_;  // the call's run-time state
   std::string previousDir_;
 };
 

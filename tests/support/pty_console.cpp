@@ -13,10 +13,12 @@
 #include <stdexcept>
 
 #include "tests/support/pty_door.h"
+#include "tests/support/socket_place.h"
 
 PtyConsole::PtyConsole(const std::string& dir, const std::vector<std::string>& arguments, int rows,
-                       int cols, uid_t runAs)
+                       int cols, uid_t runAs, std::vector<std::string> env)
     : screen(rows, cols) {
+  AddSocketPlaceEnv(env, runAs != 0 && geteuid() == 0 ? runAs : geteuid());
   std::string slave;
   master_ = OpenPtyMaster(slave, rows, cols);
   std::vector<std::string> args = {DoorBinary(), "--console"};
@@ -29,6 +31,10 @@ PtyConsole::PtyConsole(const std::string& dir, const std::vector<std::string>& a
   if (pid_ == 0) {
     TakeTerminal(slave);
     if (chdir(dir.c_str()) != 0) _exit(125);
+    for (const std::string& entry : env) {
+      const size_t eq = entry.find('=');
+      setenv(entry.substr(0, eq).c_str(), entry.substr(eq + 1).c_str(), 1);
+    }
     if (runAs != 0 && geteuid() == 0) {
       if (setgroups(0, nullptr) != 0 || setgid(runAs) != 0 || setuid(runAs) != 0) _exit(123);
     }

@@ -14,9 +14,11 @@
 class PtyConsole {
  public:
   // Runs `zelkvon --console` with `arguments` in `dir`; as the user (and
-  // group) `runAs` when that is not 0 and the tests run as root.
+  // group) `runAs` when that is not 0 and the tests run as root; with the
+  // NAME=value entries of `env` in place of inherited ones (the socket
+  // places of the tests' own otherwise).
   PtyConsole(const std::string& dir, const std::vector<std::string>& arguments, int rows = 25,
-             int cols = 80, uid_t runAs = 0);
+             int cols = 80, uid_t runAs = 0, std::vector<std::string> env = {});
   ~PtyConsole();
   PtyConsole(const PtyConsole&) = delete;
   PtyConsole& operator=(const PtyConsole&) = delete;

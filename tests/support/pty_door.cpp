@@ -22,6 +22,7 @@
 #include <stdexcept>
 
 #include "console/console_socket.h"
+#include "tests/support/socket_place.h"
 
 extern char** environ;
 
@@ -158,6 +159,21 @@ PtyDoor::PtyDoor(Options options) : options_(std::move(options)) {
     env.push_back("ZELKVON_COM1=stdio");
   }
   for (const std::string& extra : options_.env) env.push_back(extra);
+  std::vector<std::string> place;
+  AddSocketPlaceEnv(place, options_.unprivileged && geteuid() == 0 ? 65534 : geteuid());
+  for (const std::string& entry : place) {
+    if (!overridden(entry)) {
+      std::erase_if(env, [&](const std::string& e) {
+        return e.rfind(entry.substr(0, entry.find('=') + 1), 0) == 0;
+      });
+      env.push_back(entry);
+    }
+  }
+  // The door publishes its console in its runtime directory (when it has one).
+  constexpr std::string_view kRuntime = "XDG_RUNTIME_DIR=/";
+  for (const std::string& entry : env) {
+    if (entry.rfind(kRuntime, 0) == 0) socketDir_ = entry.substr(kRuntime.size() - 1) + "/zelkvon";
+  }
   std::vector<char*> envp;
   for (std::string& entry : env) envp.push_back(entry.data());
   envp.push_back(nullptr);
@@ -186,6 +202,7 @@ PtyDoor::PtyDoor(Options options) : options_(std::move(options)) {
     } else if (doorSocket >= 0) {
       dup2(doorSocket, options_.lineHandle);  // the copy is inherited across exec
     }
+    if (options_.handDown >= 0) dup2(options_.handDown, options_.handDownAt);
     const int err = options_.stderrPath.empty()
                         ? open("/dev/null", O_WRONLY)
                         : open(options_.stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
@@ -214,10 +231,10 @@ PtyDoor::~PtyDoor() {
   }
   // A door killed here or by the test left its console socket: the one it
   // made goes, once nobody listens on it.
-  if (pid_ > 0 && options_.line != Line::kTelnetTo) {
+  if (pid_ > 0 && !socketDir_.empty()) {
     constexpr uid_t kNobody = 65534;
     const uid_t uid = options_.unprivileged && geteuid() == 0 ? kNobody : geteuid();
-    RemoveDeadDoorSocket(options_.dir, options_.config, uid);
+    RemoveDeadDoorSocket(socketDir_, options_.dir, options_.config, uid);
   }
   if (lineMaster_ >= 0) close(lineMaster_);
   if (sysopMaster_ >= 0) close(sysopMaster_);
@@ -264,7 +281,8 @@ void PtyDoor::ResizeSysop(int rows, int cols) {
   ioctl(sysopMaster_, TIOCSWINSZ, &size);
 }
 
-void RemoveDeadDoorSocket(const std::string& dir, const std::string& config, uid_t uid) {
+void RemoveDeadDoorSocket(const std::string& socketDir, const std::string& dir,
+                          const std::string& config, uid_t uid) {
   const size_t first = config.find_first_not_of(' ');
   if (first == std::string::npos) return;
   const std::string trimmed = config.substr(first, config.find_last_not_of(' ') - first + 1);
@@ -272,7 +290,7 @@ void RemoveDeadDoorSocket(const std::string& dir, const std::string& config, uid
   std::string path = trimmed[0] == '/' ? trimmed : dir + "/" + trimmed;
   char resolved[PATH_MAX];
   if (realpath(path.c_str(), resolved)) path = resolved;
-  const std::string socket = ConsoleSocketDir(uid) + "/" + ConsoleSocketName(path);
+  const std::string socket = socketDir + "/" + ConsoleSocketName(path);
   struct stat st {};
   if (lstat(socket.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != uid) return;
   const int probe = ConnectTo(socket, true);

@@ -12,9 +12,10 @@
 #include <vector>
 
 // Removes the console socket a door on `config` (its command line, from
-// `dir`) left as user `uid`, when it was killed: only that one, and only
-// while nobody listens on it.
-void RemoveDeadDoorSocket(const std::string& dir, const std::string& config, uid_t uid);
+// `dir`) left as user `uid` in `socketDir`, when it was killed: only that
+// one, and only while nobody listens on it.
+void RemoveDeadDoorSocket(const std::string& socketDir, const std::string& dir,
+                          const std::string& config, uid_t uid);
 
 class PtyDoor {
  public:
@@ -43,14 +44,18 @@ class PtyDoor {
     // kSocket: Debian's telnet client on a pseudo-terminal is the caller's end.
     bool telnetClient = false;
     int telnetPort = 0;  // kTelnetTo
-    // The door's standard error goes to this file (created anew) instead
-    // of /dev/null, when set.
-    std::string stderrPath;
     // ZELKVON_COM1 names the sysop's terminal, the door's own (with
     // sysopTerminal and Line::kNone).
     bool com1IsSysopTerminal = false;
     // Words before the door's own command line (a program that runs it).
     std::vector<std::string> wrapper;
+    // The door's standard error goes to this file (created anew) instead
+    // of /dev/null, when set.
+    std::string stderrPath;
+    // A descriptor of the test's handed down to the door at number
+    // `handDownAt` (as a board hands down a line); -1 for none.
+    int handDown = -1;
+    int handDownAt = -1;
   };
   static Options For(std::string dir, std::string config, Line line = Line::kCom1Device) {
     Options o;
@@ -112,6 +117,8 @@ class PtyDoor {
   std::string received_;
   std::string sysopReceived_;
   size_t queryScan_ = 0;  // received_ is searched for queries from here
+  // Where the door publishes its console: its runtime directory's.
+  std::string socketDir_;
 };
 
 // The path of the built door.

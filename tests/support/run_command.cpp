@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "tests/support/pty_door.h"
+#include "tests/support/socket_place.h"
 
 extern char** environ;
 
@@ -23,7 +24,14 @@ CommandRun RunCommand(const Invocation& invocation) {
   for (char** e = environ; *e; ++e) {
     if (std::string_view(*e).rfind("ZELKVON_", 0) != 0) env.emplace_back(*e);
   }
-  env.insert(env.end(), invocation.env.begin(), invocation.env.end());
+  std::vector<std::string> place = invocation.env;
+  AddSocketPlaceEnv(place, invocation.unprivileged && geteuid() == 0 ? 65534 : geteuid());
+  for (const std::string& entry : place) {
+    std::erase_if(env, [&](const std::string& e) {
+      return e.rfind(entry.substr(0, entry.find('=') + 1), 0) == 0;
+    });
+  }
+  env.insert(env.end(), place.begin(), place.end());
   std::vector<char*> envp;
   for (std::string& entry : env) envp.push_back(entry.data());
   envp.push_back(nullptr);
