@@ -1,5 +1,7 @@
 #include "commands/settings.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -65,7 +67,10 @@ bool ApplySettingsFile(const std::string& directory, std::vector<std::string>& a
       AbsolutePath((directory.empty() ? std::string(".") : directory) + "/" + kSettingsFileName);
   std::string text;
   const int err = ReadRegularFile(path, size_t{1} << 20, text, true);
-  if (err == ENOENT) return true;
+  // No file, or a directory the door cannot look into: nothing set here
+  // (the door's own checks of its directory say what is wrong with it).
+  struct stat st {};
+  if (err == ENOENT || (err != 0 && stat(path.c_str(), &st) != 0)) return true;
   if (err != 0) {
     problem = path + ": cannot read it: " + std::strerror(err);
     return false;
