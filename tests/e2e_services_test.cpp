@@ -26,6 +26,7 @@
 #include "tests/support/pty_door.h"
 #include "tests/support/run_command.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/socket_place.h"
 #include "tests/support/text.h"
 
 namespace fs = std::filesystem;
@@ -100,10 +101,13 @@ bool WaitForFileText(const std::string& path, const std::string& text, double se
   return found;
 }
 
-// A daemon in the foreground, its output in `log`; stopped and reaped at the end.
+// A daemon in the foreground, its output in `log`; stopped and reaped at
+// the end. The doors it starts publish their consoles in this test's own
+// places, as every door a test starts does.
 class Daemon {
  public:
   Daemon(const std::vector<std::string>& argv, const std::string& log) {
+    UseSocketPlace(geteuid());
     pid_ = fork();
     if (pid_ == 0) {
       const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
@@ -189,7 +193,11 @@ TEST(Services, XinetdStartsTheDoorFromTheShippedEntryForATelnetCaller) {
   const int port = FreePort();
   ASSERT_GT(port, 0);
   std::string entry = ServiceFile("xinetd.zelkvon", door.Dir(), port);
-  ReplaceAll(entry, "\tdisable\t\t= no\n", "\tdisable\t\t= no\n\tbind\t\t= 127.0.0.1\n");
+  // xinetd hands its servers no environment but what an entry names.
+  std::string env;
+  for (const std::string& place : SocketPlaceEnv(geteuid())) env += " " + place;
+  ReplaceAll(entry, "\tdisable\t\t= no\n",
+             "\tdisable\t\t= no\n\tbind\t\t= 127.0.0.1\n\tenv\t\t=" + env + "\n");
   ASSERT_NE(entry.find("127.0.0.1"), std::string::npos) << entry;
   door.files.WriteFile("xinetd.conf", entry);
   const std::string log = door.files.Path("xinetd.log");
