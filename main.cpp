@@ -125,7 +125,7 @@ int RunCall(const std::string& config, std::vector<HandedDown> handedDown) {
   LinuxShell shell(console, port);
   LinuxWaiter waiter(clock, console, port);
   RuntimeState runtime;
-  runtime.host = {&clock, &port, &console, &shell, &waiter};
+  runtime.host = {&clock, &port, &console, &shell, &waiter, "/dev/log"};
   InstallRuntime(&runtime);
   SetCommandLine(config);
   // Slow lines: only what changed on the caller's screen is sent.
@@ -226,6 +226,9 @@ int main(int argc, char** argv) {
       std::vector<std::string> applied;
       std::string problem;
       if (!ApplySettingsFile(".", applied, problem)) {
+        AppendCallLog(".", "node " + AbsolutePath(ResolvePath(options.config)) +
+                               ": settings error: " + problem,
+                      std::time(nullptr));
         Print(stderr, "zelkvon: " + problem);
         return kExitConfigurationError;
       }

@@ -345,6 +345,10 @@ void UpdateTopTen(double& score) {
 
   Merge(r.table, score, ListedName(door.userName));
   WriteFiles(path, TextsOf(r.table), true);
+  door.listPlace = -1;
+  for (int k = kEntries; k >= 1; --k) {
+    if (r.table[k].name == ListedName(door.userName)) door.listPlace = k;
+  }
 }
 
 TopTenState ReadTopTen(TopTenTable& table) {

@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "runtime/console.h"
 #include "runtime/waits.h"
+#include "state/call_record.h"
 #include "state/convert.h"
 #include "state/door_state.h"
 #include "term/pc_colors.h"
@@ -19,6 +20,7 @@ void DropFileUnreadable(int pauseSeconds, bool red) {
   const std::string notice = "zelkvon: cannot read drop file " +
                              AbsolutePath(ResolvePath(door.dropFilePath)) + ": too short to be one";
   LocalPrint(notice, true);
+  CallLog(notice.substr(9));
   WaitSeconds(pauseSeconds);
   FileCloseAll();
   EndProgram(kExitRunTimeError, notice);

@@ -171,6 +171,8 @@ bool PortNamed(int port) {
   return !Setting(("ZELKVON_COM" + std::to_string(port)).c_str()).empty();
 }
 
+std::string PortLineText() { return Driver().LineText(); }
+
 int16_t PortForUnnamedLine() {
   for (int16_t port = 1; port <= 4; ++port) {
     if (PortNamed(port)) return Driver().IsOwnTerminal(port) ? 0 : port;

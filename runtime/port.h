@@ -49,6 +49,8 @@ void PortQueryWindow(bool open);
 // The reports noted in the window so far, taken.
 std::vector<CursorReport> PortCursorReports();
 
+// What the open line is, for the call log.
+std::string PortLineText();
 // ZELKVON_COMn names the port's line.
 bool PortNamed(int port);
 // For a drop file that names no port: the first port whose line the sysop

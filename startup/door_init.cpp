@@ -25,6 +25,7 @@
 #include "runtime/keyboard.h"
 #include "runtime/port.h"
 #include "runtime/waits.h"
+#include "state/call_record.h"
 #include "state/convert.h"
 #include "state/door_files.h"
 #include "state/door_state.h"
@@ -96,6 +97,7 @@ namespace {
       ", line 1: " + door.dropFilePath +
       " is not a PCBOARD.SYS, DOOR.SYS, DOOR32.SYS, CALLINFO.BBS or DORINFOx.DEF name";
   LocalPrint(notice, true);
+  CallLog("configuration error: " + notice.substr(9));
   WaitSeconds(2);
   FileCloseAll();
   EndProgram(kExitConfigurationError, notice);

@@ -122,6 +122,11 @@ struct DoorState {
   std::string inputText;      // the last answer read
   std::string bulletinFile;
   std::string scoresKeptAs;  // where a reset kept the list it replaced ("" for none)
+  // For the call log: how the call ended, the cash as the game last settled
+  // it, and the caller's place on the list (0 unknown, -1 not on it).
+  std::string callEnding;
+  double callCash = 0;
+  int listPlace = 0;
 
   // The writers' bookkeeping: which format was read, and what each writer needs back as it was
   // read.

@@ -336,6 +336,7 @@ TEST_P(FileSizeLimit, LeavesThePreviousFilesWholeAndLogsTheError) {
   expected.insert("JAMBIK.ERR");
   expected.insert("ZELKVON.LCK");
   expected.insert("ZELKVON.CFG.LCK");
+  expected.insert("ZELKVON.LOG");
   EXPECT_EQ(Listing(Entries(door.Dir())), Listing(expected));
 }
 
