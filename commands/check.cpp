@@ -57,7 +57,7 @@ std::string PortProblem(const std::string& device) {
   return {};
 }
 
-std::string DropFileShown() { return AbsolutePath(ResolvePath(door.dropFilePath)); }
+std::string DropFileShown() { return ShownPath(door.dropFilePath, ResolvePath(door.dropFilePath)); }
 
 std::string DirectoryOf(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -214,7 +214,7 @@ int CheckNode(const std::string& config, std::vector<std::string>& lines) {
     } else {
       add("ok", "node", "free (" + lockPath + ")");
     }
-    add("ok", "line 1, drop file", door.dropFilePath);
+    add("ok", "line 1, drop file", ShownPath(door.dropFilePath, ""));
     add("ok", "line 2, board name", Shown(door.bbsName));
     add("ok", "line 3, sysop's first name", Shown(door.sysopFirstName));
     add("ok", "line 4, sysop's last name", Shown(door.sysopLastName));

@@ -18,7 +18,8 @@ void DropFileUnreadable(int pauseSeconds, bool red) {
   if (red) LocalColor(pc::kLightRed, pc::kBlack);
   LocalPrint("Error reading " + door.dropFilePath, true);
   const std::string notice = "zelkvon: cannot read drop file " +
-                             AbsolutePath(ResolvePath(door.dropFilePath)) + ": too short to be one";
+                             ShownPath(door.dropFilePath, ResolvePath(door.dropFilePath)) +
+                             ": too short to be one";
   LocalPrint(notice, true);
   CallLog(notice.substr(9));
   WaitSeconds(pauseSeconds);

@@ -79,7 +79,9 @@ void AttachKeyHandlers() {
 void ReadConfiguration() {
   const ErrorContext context("configuration file");
   FileOpen(kConfigFile, Trim(CommandLine()), FileMode::kInput);
-  door.dropFilePath = UCase(Trim(FileLineInput(kConfigFile)));
+  const std::string written = Trim(FileLineInput(kConfigFile));
+  door.dropFilePath = UCase(written);
+  NoteSpelling(door.dropFilePath, written);
   door.bbsName = Trim(FileLineInput(kConfigFile));
   door.sysopFirstName = Trim(FileLineInput(kConfigFile));
   door.sysopLastName = Trim(FileLineInput(kConfigFile));
@@ -94,7 +96,7 @@ namespace {
   LocalPrint("Must specify path to PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS or DORINFOx.DEF", true);
   const std::string notice =
       "zelkvon: configuration file " + AbsolutePath(Trim(CommandLine())) +
-      ", line 1: " + door.dropFilePath +
+      ", line 1: " + ShownPath(door.dropFilePath, "") +
       " is not a PCBOARD.SYS, DOOR.SYS, DOOR32.SYS, CALLINFO.BBS or DORINFOx.DEF name";
   LocalPrint(notice, true);
   CallLog("configuration error: " + notice.substr(9));

@@ -99,8 +99,8 @@ TEST_F(InstallTest, StartScriptRunsTheNodesConfigurationInTheDoorDirectory) {
   script.dir = "/";
   const CommandRun run = RunCommand(script);
   EXPECT_EQ(run.status, 1) << run.err;
-  // The door upper-cases the path; the part that exists is found as it is.
-  EXPECT_NE(run.err.find("zelkvon: cannot open drop file " + dir_ + "/NODE1/DOOR.SYS"),
+  // The path as the configuration wrote it, never the door's upper-case form.
+  EXPECT_NE(run.err.find("zelkvon: cannot open drop file " + dir_ + "/node1/DOOR.SYS"),
             std::string::npos)
       << run.err;
   EXPECT_TRUE(fs::exists(At("JAMBIK.ERR"))) << "the door did not run in its directory";
