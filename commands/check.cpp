@@ -59,6 +59,26 @@ std::string PortProblem(const std::string& device) {
 
 std::string DropFileShown() { return ShownPath(door.dropFilePath, ResolvePath(door.dropFilePath)); }
 
+// What a descriptor a board hands down in DOOR32.SYS will be: a check from
+// a shell never holds it, so it is named, not tried.
+std::string HandedDownLine(int handle) {
+  static const char* const kStandard[] = {"standard input", "standard output", "standard error"};
+  const std::string kind = door.door32LineType == 2 ? "telnet" : "serial";
+  std::string text = "DOOR32.SYS line 2 names descriptor " + std::to_string(handle) + " (" +
+                     kind + ", type " + std::to_string(door.door32LineType) + ")";
+  if (handle <= 2) {
+    return text + ", the door's " + kStandard[handle] +
+           ": the call takes it as the caller's line when the board starts the door with the "
+           "caller there (ZELKVON_COM1=stdio says the same for a board that writes -1)";
+  }
+  text += ": only the board's launch of the door holds it, and the call will take it as the "
+          "caller's line";
+  if (PortNamed(1)) {
+    text += "; if the board hands none down, the call takes ZELKVON_COM1's line";
+  }
+  return text;
+}
+
 std::string DirectoryOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
@@ -190,6 +210,7 @@ int CheckNode(const std::string& config, std::vector<std::string>& lines) {
   }
 
   door = DoorState{};
+  door.checkOnly = 1;
   SetDoorIdentity();
   SetCommandLine(config);
   const Attempted read = Attempt(ReadConfiguration);
@@ -251,6 +272,11 @@ int CheckNode(const std::string& config, std::vector<std::string>& lines) {
             Shown(door.portText) + " names no port, and " + variable +
                 "'s line is this door's own terminal: a local call at the console; started "
                 "by the board with the caller on that line, the call is remote on it");
+      } else if (door.localMode == 1 && door.door32Read == 1) {
+        add("ok", "port",
+            "DOOR32.SYS line 1 says type 0, a local call: no port is opened; if the board "
+            "starts the door with the caller on its standard input and output, set "
+            "ZELKVON_COM1=stdio");
       } else if (door.localMode == 1) {
         add("ok", "port",
             Shown(door.portText) + " (a local call: no port is opened" +
@@ -263,7 +289,18 @@ int CheckNode(const std::string& config, std::vector<std::string>& lines) {
         }
         const int port = door.comPort;
         const std::string name = "port COM" + std::to_string(port);
-        if (LinuxSerialPort::UsesStdio(port)) {
+        const int handle = door.door32Handle;
+        const bool handedDown =
+            door.door32Read == 1 && (door.door32LineType == 1 || door.door32LineType == 2);
+        if (handedDown && handle >= 0) {
+          add("ok", name, HandedDownLine(handle));
+        } else if (handedDown && !PortNamed(1)) {
+          add("FAIL", name,
+              "DOOR32.SYS line 2 names no descriptor (" + std::to_string(handle) +
+                  "): set ZELKVON_COM1=stdio (in the start script, or com1 = stdio in "
+                  "zelkvon.ini) when the board starts the door with the caller on its standard "
+                  "input and output, or ZELKVON_COM1=DEVICE for a serial line");
+        } else if (LinuxSerialPort::UsesStdio(port)) {
           add("ok", name,
               "the door's standard input and output (ZELKVON_COM" + std::to_string(port) +
                   "=stdio)");

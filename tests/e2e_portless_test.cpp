@@ -2,7 +2,9 @@
 // WWIV's COM1 without its colon) with the caller's line named by the sysop
 // (ZELKVON_COM1): the call is remote on that line, so the caller sees the
 // game, unless the line is the door's own terminal, where the sysop plays
-// at the console; --check says which and why.
+// at the console; --check says which and why. The same for the line a
+// DOOR32.SYS names: --check from a shell holds none of the board's
+// descriptors, so it says what the call will take.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -109,5 +111,66 @@ TEST(PortlessDropFile, TheDemoDoorSysCopiedForTheStartScriptGivesACall) {
   EXPECT_EQ(PlayAHandAndQuit(call), "");
   EXPECT_EQ(call.WaitExit(20), kExitCallEnded);
 }
+
+struct Door32Check {
+  const char* name;
+  const char* type;
+  const char* handle;
+  const char* com1;  // ZELKVON_COM1, "" for none
+  const char* said;  // the port's line of the check
+  int status;
+};
+
+void PrintTo(const Door32Check& c, std::ostream* out) { *out << c.name; }
+
+const Door32Check kDoor32Checks[] = {
+    {"ASocketTheBoardHandsDown", "2", "5", "",
+     "ok    port COM1: DOOR32.SYS line 2 names descriptor 5 (telnet, type 2): only the board's "
+     "launch of the door holds it, and the call will take it as the caller's line\n",
+     kExitCallEnded},
+    {"StandardInput", "2", "0", "",
+     "ok    port COM1: DOOR32.SYS line 2 names descriptor 0 (telnet, type 2), the door's standard "
+     "input: the call takes it as the caller's line when the board starts the door with the "
+     "caller there (ZELKVON_COM1=stdio says the same for a board that writes -1)\n",
+     kExitCallEnded},
+    {"NoHandle", "2", "-1", "",
+     "FAIL  port COM1: DOOR32.SYS line 2 names no descriptor (-1): set ZELKVON_COM1=stdio (in the "
+     "start script, or com1 = stdio in zelkvon.ini) when the board starts the door with the "
+     "caller on its standard input and output, or ZELKVON_COM1=DEVICE for a serial line\n",
+     kExitRunTimeError},
+    {"NoHandleWithStdio", "2", "-1", "stdio",
+     "ok    port COM1: the door's standard input and output (ZELKVON_COM1=stdio)\n",
+     kExitCallEnded},
+    {"LocalType", "0", "0", "",
+     "ok    port: DOOR32.SYS line 1 says type 0, a local call: no port is opened; if the board "
+     "starts the door with the caller on its standard input and output, set "
+     "ZELKVON_COM1=stdio\n",
+     kExitCallEnded},
+};
+
+class Door32LineCheck : public ::testing::TestWithParam<Door32Check> {};
+
+TEST_P(Door32LineCheck, SaysWhatTheCallWillTakeWithoutBlamingTheFile) {
+  const Door32Check& c = GetParam();
+  ScratchDir files;
+  CopyDisplayFiles(files);
+  files.WriteFile("DOOR32.SYS", ScratchDir::JoinLines({c.type, c.handle, "38400", "Test BBS 1.0",
+                                                       "4", "Jane Roe", "Jroe", "20", "30", "1",
+                                                       "1"}));
+  Invocation check;
+  check.argv = {DoorBinary(), "--check", files.WriteConfig(files.Path("DOOR32.SYS"))};
+  check.dir = files.Path("");
+  check.env = {std::string("ZELKVON_COM1=") + c.com1};
+  const CommandRun run = RunCommand(check);
+  EXPECT_NE(run.out.find(c.said), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("ok    drop file " + files.Path("DOOR32.SYS") + ": DOOR32.SYS format"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.out.find("Device unavailable"), std::string::npos) << run.out;
+  EXPECT_EQ(run.status, c.status) << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Handles, Door32LineCheck, ::testing::ValuesIn(kDoor32Checks),
+                         [](const auto& run) { return std::string(run.param.name); });
 
 }  // namespace
