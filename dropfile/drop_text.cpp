@@ -1,5 +1,6 @@
 #include "dropfile/drop_text.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -29,13 +30,37 @@ void DropFileUnreadable(int pauseSeconds, bool red) {
 
 std::string TimeLeftNowText() { return std::to_string(door.timeLeftNow); }
 
+namespace {
+
+// A number the door cannot hold is an overflow that names where it is:
+// "DOOR.SYS line 19: 86400 is past 32767".
+[[noreturn]] void OutOfRange(const LineRow& row, const std::string& text, const std::string& bound) {
+  const std::string shown = ShownPath(door.dropFilePath, "");
+  const std::string name = shown.substr(shown.rfind('/') + 1);
+  RaiseFileError(kOverflow, {"read", door.dropFilePath, ResolvePath(door.dropFilePath),
+                             name + " line " + std::to_string(row.line) + ": " + Trim(text) +
+                                 " is past " + bound,
+                             "drop file"});
+}
+
+}  // namespace
+
 void ReadLine(const LineRow& row, const std::string& text) {
   switch (row.form) {
     case LineForm::kText: door.*row.text = text; break;
     case LineForm::kNumber:
-    case LineForm::kSignNumber: door.*row.number = NumberField(text); break;
+    case LineForm::kSignNumber: {
+      const double value = RoundHalfEven(FieldValue(text));
+      if (!(value <= 32767.0)) OutOfRange(row, text, "32767");
+      if (!(value >= -32768.0)) OutOfRange(row, text, "-32768");
+      door.*row.number = NumberField(text);
+      break;
+    }
     case LineForm::kReal:
-    case LineForm::kSignReal: door.*row.real = RealField(text); break;
+    case LineForm::kSignReal:
+      if (!std::isfinite(FieldValue(text))) OutOfRange(row, text, "what a number can hold");
+      door.*row.real = RealField(text);
+      break;
     case LineForm::kToggle: door.*row.number = text == "Y" ? -1 : 0; break;
     case LineForm::kMarker: door.*row.number = text == "Y" ? 1 : 0; break;
     case LineForm::kRule: break;

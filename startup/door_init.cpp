@@ -79,7 +79,10 @@ void AttachKeyHandlers() {
 void ReadConfiguration() {
   const ErrorContext context("configuration file");
   FileOpen(kConfigFile, Trim(CommandLine()), FileMode::kInput);
-  const std::string written = Trim(FileLineInput(kConfigFile));
+  // An editor's UTF-8 byte-order mark before line 1 is no part of the path.
+  std::string first = FileLineInput(kConfigFile);
+  if (first.rfind("\xEF\xBB\xBF", 0) == 0) first.erase(0, 3);
+  const std::string written = Trim(first);
   door.dropFilePath = UCase(written);
   NoteSpelling(door.dropFilePath, written);
   door.bbsName = Trim(FileLineInput(kConfigFile));

@@ -265,4 +265,38 @@ TEST(PathsAsWritten, MessagesAndCheckShowTheConfigurationsSpelling) {
   EXPECT_EQ(run.out.find("/BBS/NODE1"), std::string::npos) << run.out;
 }
 
+// A configuration saved by an editor that starts files with a UTF-8
+// byte-order mark reads as if it had none.
+TEST(PathsAsWritten, AConfigurationWithAByteOrderMarkReadsAsWithout) {
+  Node node;
+  node.files.WriteFile("ZELKVON.CFG", "\xEF\xBB\xBF" + node.Dir() + "/DOOR.SYS\r\nBoard\r\nSam\r\nSysop\r\n");
+  const CommandRun run = RunDoor({"--check", node.config}, node.Dir());
+  EXPECT_NE(run.out.find("ok    line 1, drop file: " + node.Dir() + "/DOOR.SYS\n"), std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("ok    drop file " + node.Dir() + "/DOOR.SYS: DOOR.SYS format"),
+            std::string::npos)
+      << run.out;
+}
+
+// A number a DOOR.SYS line holds that the door cannot: the line and the
+// number in what the sysop reads, the error log's line as it always was.
+TEST(PathsAsWritten, AnOverflowNamesTheFileAndTheLine) {
+  Node node;
+  std::vector<std::string> lines = ScratchDir::DoorSysLines();
+  lines[0] = "COM0:";
+  lines[18] = "86400";  // seconds where minutes are meant
+  node.WriteOpen("DOOR.SYS", ScratchDir::JoinLines(lines));
+  const CommandRun run = RunDoor({node.config}, node.Dir());
+  EXPECT_EQ(run.status, kExitRunTimeError);
+  EXPECT_NE(run.err.find("zelkvon: cannot read drop file " + node.Dir() +
+                         "/DOOR.SYS: DOOR.SYS line 19: 86400 is past 32767"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(node.files.ReadFile("ZELKVON.LOG").find("DOOR.SYS line 19: 86400 is past 32767"),
+            std::string::npos);
+  const std::vector<std::string> log = CrLfLines(node.files.ReadFile("JAMBIK.ERR"));
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].rfind("Jambik: ERROR #  6  in Line 0  ON ", 0), 0u) << log[0];
+}
+
 }  // namespace
