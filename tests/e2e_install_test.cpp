@@ -106,6 +106,24 @@ TEST_F(InstallTest, StartScriptRunsTheNodesConfigurationInTheDoorDirectory) {
   EXPECT_TRUE(fs::exists(At("JAMBIK.ERR"))) << "the door did not run in its directory";
 }
 
+// Started with no node number, as a sysop trying it by hand would, the
+// script says how it is meant to be run instead of starting a door on a
+// configuration that is not there.
+TEST_F(InstallTest, StartScriptWithoutANodeNumberPrintsItsUsage) {
+  Install();
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, std::vector<std::string>{"one"}}) {
+    Invocation script;
+    script.argv = {At("zelkvon.sh").string()};
+    script.argv.insert(script.argv.end(), args.begin(), args.end());
+    const CommandRun run = RunCommand(script);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err.rfind("usage: zelkvon.sh NODE\n", 0), 0u) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+  EXPECT_FALSE(fs::exists(At("JAMBIK.ERR"))) << "a door ran";
+}
+
 // Each file a sysop may edit, changed between two installs.
 class InstallKeepsChangeTest : public InstallTest, public ::testing::WithParamInterface<Shipped> {};
 
