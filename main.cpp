@@ -226,9 +226,10 @@ int main(int argc, char** argv) {
       std::vector<std::string> applied;
       std::string problem;
       if (!ApplySettingsFile(".", applied, problem)) {
-        AppendCallLog(".", "node " + AbsolutePath(ResolvePath(options.config)) +
-                               ": settings error: " + problem,
-                      std::time(nullptr));
+        AppendCallLog(
+            ".",
+            "node " + AbsolutePath(ResolvePath(options.config)) + ": settings error: " + problem,
+            std::time(nullptr));
         Print(stderr, "zelkvon: " + problem);
         return kExitConfigurationError;
       }

@@ -64,15 +64,16 @@ std::string DropFileShown() { return ShownPath(door.dropFilePath, ResolvePath(do
 std::string HandedDownLine(int handle) {
   static const char* const kStandard[] = {"standard input", "standard output", "standard error"};
   const std::string kind = door.door32LineType == 2 ? "telnet" : "serial";
-  std::string text = "DOOR32.SYS line 2 names descriptor " + std::to_string(handle) + " (" +
-                     kind + ", type " + std::to_string(door.door32LineType) + ")";
+  std::string text = "DOOR32.SYS line 2 names descriptor " + std::to_string(handle) + " (" + kind +
+                     ", type " + std::to_string(door.door32LineType) + ")";
   if (handle <= 2) {
     return text + ", the door's " + kStandard[handle] +
            ": the call takes it as the caller's line when the board starts the door with the "
            "caller there (ZELKVON_COM1=stdio says the same for a board that writes -1)";
   }
-  text += ": only the board's launch of the door holds it, and the call will take it as the "
-          "caller's line";
+  text +=
+      ": only the board's launch of the door holds it, and the call will take it as the "
+      "caller's line";
   if (PortNamed(1)) {
     text += "; if the board hands none down, the call takes ZELKVON_COM1's line";
   }
@@ -226,10 +227,10 @@ int CheckNode(const std::string& config, std::vector<std::string>& lines) {
               (holder > 0 ? "the door running as process " + std::to_string(holder)
                           : std::string("another door")) +
               ": a call on this configuration now would be refused");
-    } else if (!lockPath.empty() && faccessat(AT_FDCWD, lockPath.c_str(), R_OK | W_OK,
-                                              AT_EACCESS) != 0 &&
-               (errno != ENOENT || faccessat(AT_FDCWD, DirectoryOf(lockPath).c_str(), W_OK,
-                                             AT_EACCESS) != 0)) {
+    } else if (!lockPath.empty() &&
+               faccessat(AT_FDCWD, lockPath.c_str(), R_OK | W_OK, AT_EACCESS) != 0 &&
+               (errno != ENOENT ||
+                faccessat(AT_FDCWD, DirectoryOf(lockPath).c_str(), W_OK, AT_EACCESS) != 0)) {
       add("warn", "node lock " + lockPath,
           "cannot be made: a second door on this configuration would not be refused");
     } else {

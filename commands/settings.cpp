@@ -34,7 +34,9 @@ const std::vector<Setting>& Settings() {
   return kSettings;
 }
 
-bool Same(std::string_view a, std::string_view b) { return UCase(std::string(a)) == UCase(std::string(b)); }
+bool Same(std::string_view a, std::string_view b) {
+  return UCase(std::string(a)) == UCase(std::string(b));
+}
 
 const Setting* Find(const std::string& key) {
   for (const Setting& setting : Settings()) {
@@ -46,7 +48,9 @@ const Setting* Find(const std::string& key) {
 std::string Choices(const Setting& setting) {
   std::string text;
   for (size_t i = 0; i < setting.values.size(); ++i) {
-    text += (i == 0 ? "" : i + 1 == setting.values.size() ? " or " : ", ") +
+    text += (i == 0                           ? ""
+             : i + 1 == setting.values.size() ? " or "
+                                              : ", ") +
             std::string(setting.values[i]);
   }
   return text;
@@ -54,7 +58,8 @@ std::string Choices(const Setting& setting) {
 
 std::string Keys() {
   std::string text;
-  for (const Setting& setting : Settings()) text += (text.empty() ? "" : ", ") + std::string(setting.key);
+  for (const Setting& setting : Settings())
+    text += (text.empty() ? "" : ", ") + std::string(setting.key);
   return text;
 }
 
@@ -96,8 +101,8 @@ bool ApplySettingsFile(const std::string& directory, std::vector<std::string>& a
       }
       for (const Chosen& earlier : chosen) {
         if (earlier.setting == setting) {
-          problem = IniProblem(ini, entry,
-                               "set twice (first on line " + std::to_string(earlier.entry->line) + ")");
+          problem = IniProblem(
+              ini, entry, "set twice (first on line " + std::to_string(earlier.entry->line) + ")");
           return false;
         }
       }

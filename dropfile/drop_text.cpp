@@ -34,7 +34,8 @@ namespace {
 
 // A number the door cannot hold is an overflow that names where it is:
 // "DOOR.SYS line 19: 86400 is past 32767".
-[[noreturn]] void OutOfRange(const LineRow& row, const std::string& text, const std::string& bound) {
+[[noreturn]] void OutOfRange(const LineRow& row, const std::string& text,
+                             const std::string& bound) {
   const std::string shown = ShownPath(door.dropFilePath, "");
   const std::string name = shown.substr(shown.rfind('/') + 1);
   RaiseFileError(kOverflow, {"read", door.dropFilePath, ResolvePath(door.dropFilePath),

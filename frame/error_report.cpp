@@ -5,9 +5,9 @@
 #include "runtime/clock.h"
 #include "runtime/console.h"
 #include "runtime/waits.h"
+#include "state/call_record.h"
 #include "state/convert.h"
 #include "state/door_files.h"
-#include "state/call_record.h"
 #include "state/door_state.h"
 
 void OnError(const RunTimeError& error) { ErrorReport(error.number, error.line, error.detail); }

@@ -454,7 +454,8 @@ std::string LinuxSerialPort::LineText() {
   struct stat st {};
   const bool socket = fstat(inFd_, &st) == 0 && S_ISSOCK(st.st_mode);
   const std::string kind = socket ? "a socket" : isatty(inFd_) ? "the terminal" : "the line";
-  if (handleFd_ >= 0) return kind + " the board handed down as descriptor " + std::to_string(handleFd_);
+  if (handleFd_ >= 0)
+    return kind + " the board handed down as descriptor " + std::to_string(handleFd_);
   if (stdio_) return kind + " on standard input and output";
   return kind + " " + path_;
 }

@@ -55,8 +55,8 @@ TEST(CallLog, ACallsStartAndEndInTheLogAndInSyslog) {
 
   const std::vector<std::string> lines = LogLines(door.files);
   ASSERT_EQ(lines.size(), 2u) << door.files.ReadFile("ZELKVON.LOG");
-  const std::string who =
-      "node " + ScratchDir::DoorSysLines()[3] + " (" + door.Dir() + "/ZELKVON.CFG), caller JOHN?[2JSMITH: ";
+  const std::string who = "node " + ScratchDir::DoorSysLines()[3] + " (" + door.Dir() +
+                          "/ZELKVON.CFG), caller JOHN?[2JSMITH: ";
   for (const std::string& line : lines) {
     EXPECT_TRUE(std::regex_match(line, kStamp)) << line;
     EXPECT_NE(line.find(who), std::string::npos) << line;
@@ -70,7 +70,8 @@ TEST(CallLog, ACallsStartAndEndInTheLogAndInSyslog) {
       << lines[1];
   // The same lines reach syslog as zelkvon, without the log's own date.
   for (const std::string& line : lines) {
-    EXPECT_TRUE(door.syslog.WaitFor("zelkvon[" + std::to_string(run.pid()) + "]: " + line.substr(20)))
+    EXPECT_TRUE(
+        door.syslog.WaitFor("zelkvon[" + std::to_string(run.pid()) + "]: " + line.substr(20)))
         << door.syslog.All();
   }
 }
@@ -89,9 +90,10 @@ TEST(CallLog, AnErrorWithWhatFailed) {
   EXPECT_EQ(run.status, kExitRunTimeError) << run.err;
   const std::vector<std::string> lines = LogLines(door.files);
   ASSERT_EQ(lines.size(), 1u) << door.files.ReadFile("ZELKVON.LOG");
-  const std::string said = "node " + door.Dir() +
-                           "/ZELKVON.CFG: run-time error 53 (File not found): cannot open drop file " +
-                           door.Dir() + "/node9/DOOR.SYS: No such file or directory";
+  const std::string said =
+      "node " + door.Dir() +
+      "/ZELKVON.CFG: run-time error 53 (File not found): cannot open drop file " + door.Dir() +
+      "/node9/DOOR.SYS: No such file or directory";
   EXPECT_TRUE(std::regex_match(lines[0], kStamp)) << lines[0];
   EXPECT_EQ(lines[0].substr(20), said);
   EXPECT_TRUE(door.syslog.WaitFor(said)) << door.syslog.All();
@@ -107,8 +109,9 @@ TEST(CallLog, ASettingsError) {
   EXPECT_EQ(run.status, kExitConfigurationError);
   const std::vector<std::string> lines = LogLines(door.files);
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0].substr(20), "node " + door.Dir() + "/ZELKVON.CFG: settings error: " +
-                                     door.Dir() + "/zelkvon.ini:1: charset: \"latin1\" is not "
+  EXPECT_EQ(lines[0].substr(20), "node " + door.Dir() +
+                                     "/ZELKVON.CFG: settings error: " + door.Dir() +
+                                     "/zelkvon.ini:1: charset: \"latin1\" is not "
                                      "cp437, utf8 or auto");
 }
 

@@ -40,7 +40,8 @@ TEST(NodeInUse, ASecondDoorOnTheConfigurationRefusesBeforeItsCallerWaits) {
                              std::to_string(first.pid()) + " holds it"))
       << syslog.All();
   const std::string said = files.ReadFile("second.err");
-  EXPECT_NE(said.find("zelkvon: node configuration " + dir + "/ZELKVON.CFG is in use by the door "
+  EXPECT_NE(said.find("zelkvon: node configuration " + dir +
+                      "/ZELKVON.CFG is in use by the door "
                       "running as process " +
                       std::to_string(first.pid())),
             std::string::npos)
@@ -48,8 +49,9 @@ TEST(NodeInUse, ASecondDoorOnTheConfigurationRefusesBeforeItsCallerWaits) {
   // Its caller saw nothing: no clear, no ANSI query.
   EXPECT_EQ(second.received(), "");
   EXPECT_EQ(files.ReadFile("DOOR.SYS"), dropFile);
-  EXPECT_NE(files.ReadFile("ZELKVON.LOG").find("a second door refused: the door running as process " +
-                                               std::to_string(first.pid()) + " holds it"),
+  EXPECT_NE(files.ReadFile("ZELKVON.LOG")
+                .find("a second door refused: the door running as process " +
+                      std::to_string(first.pid()) + " holds it"),
             std::string::npos)
       << files.ReadFile("ZELKVON.LOG");
 

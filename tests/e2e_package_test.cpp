@@ -45,8 +45,8 @@ class Packaging : public ::testing::Test {
 TEST_F(Packaging, InstallUninstallAndDebFromABuildWithoutTheTestsLibraries) {
   // Installed for the board's user: the door directory is that user's.
   const bool root = geteuid() == 0;
-  const CommandRun install =
-      Make("install", root ? std::vector<std::string>{"DOORUSER=nobody"} : std::vector<std::string>{});
+  const CommandRun install = Make(
+      "install", root ? std::vector<std::string>{"DOORUSER=nobody"} : std::vector<std::string>{});
   ASSERT_EQ(install.status, 0) << install.out << install.err;
   for (const char* name : {"zelkvon", "zelkvon.sh", "zelkvon.ini", "NODE1.CFG", "ZELKVON.ANS",
                            "ZELKVON.ASC", "INST.ANS", "INST.ASC", ".zelkvon-installed"}) {
@@ -107,9 +107,9 @@ TEST_F(Packaging, InstallUninstallAndDebFromABuildWithoutTheTestsLibraries) {
   man.env = {"MANPAGER=cat", "PAGER=cat", "MANWIDTH=80", "LANG=C"};
   const CommandRun page = RunCommand(man);
   EXPECT_EQ(page.status, 0) << page.err;
-  for (const char* part : {"ZELKVON(1)", "SYNOPSIS", "SETTINGS", "FILES", "EXIT STATUS",
-                           "EXAMPLES", "zelkvon.ini", "ZELKVON.LOG", "JAMBIK.ERR", "--check",
-                           "--reset-scores", "--console"}) {
+  for (const char* part :
+       {"ZELKVON(1)", "SYNOPSIS", "SETTINGS", "FILES", "EXIT STATUS", "EXAMPLES", "zelkvon.ini",
+        "ZELKVON.LOG", "JAMBIK.ERR", "--check", "--reset-scores", "--console"}) {
     EXPECT_NE(page.out.find(part), std::string::npos) << part << "\n" << page.out;
   }
   // Every setting, by its key and by its variable.

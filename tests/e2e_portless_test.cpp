@@ -154,9 +154,9 @@ TEST_P(Door32LineCheck, SaysWhatTheCallWillTakeWithoutBlamingTheFile) {
   const Door32Check& c = GetParam();
   ScratchDir files;
   CopyDisplayFiles(files);
-  files.WriteFile("DOOR32.SYS", ScratchDir::JoinLines({c.type, c.handle, "38400", "Test BBS 1.0",
-                                                       "4", "Jane Roe", "Jroe", "20", "30", "1",
-                                                       "1"}));
+  files.WriteFile("DOOR32.SYS",
+                  ScratchDir::JoinLines({c.type, c.handle, "38400", "Test BBS 1.0", "4", "Jane Roe",
+                                         "Jroe", "20", "30", "1", "1"}));
   Invocation check;
   check.argv = {DoorBinary(), "--check", files.WriteConfig(files.Path("DOOR32.SYS"))};
   check.dir = files.Path("");

@@ -4,6 +4,7 @@
 // Each daemon runs on a private configuration and a port the kernel picked,
 // and is stopped by the test that started it.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -13,7 +14,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -142,7 +142,8 @@ struct DoorDirectory {
     CopyDisplayFiles(files);
     files.WriteFile("DOOR.SYS", ScratchDir::JoinLines(ScratchDir::DoorSysLines()));
     files.WriteFile("NODE1.CFG", files.Path("DOOR.SYS") + "\r\nBoard\r\nSam\r\nSysop\r\n");
-    fs::copy_file(fs::path(ZELKVON_SOURCE_DIR) / "install" / "zelkvon.sh", files.Path("zelkvon.sh"));
+    fs::copy_file(fs::path(ZELKVON_SOURCE_DIR) / "install" / "zelkvon.sh",
+                  files.Path("zelkvon.sh"));
     chmod(files.Path("zelkvon.sh").c_str(), 0755);
     fs::create_symlink(DoorBinary(), files.Path("zelkvon"));
   }
@@ -177,7 +178,8 @@ TEST(Services, InetdStartsTheDoorFromTheShippedLineForATelnetCaller) {
   ASSERT_GT(port, 0);
   std::string line = ServiceFile("inetd.conf", door.Dir(), port);
   // inetd listens on every address unless the line names one.
-  ReplaceAll(line, "\n" + std::to_string(port) + "\t", "\n127.0.0.1:" + std::to_string(port) + "\t");
+  ReplaceAll(line, "\n" + std::to_string(port) + "\t",
+             "\n127.0.0.1:" + std::to_string(port) + "\t");
   ASSERT_NE(line.find("127.0.0.1:"), std::string::npos) << line;
   door.files.WriteFile("inetd.conf", line);
   const std::string log = door.files.Path("inetd.log");

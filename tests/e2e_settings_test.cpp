@@ -95,9 +95,9 @@ TEST_P(SettingsFileMistake, StopsTheDoorFirstNamingFileLineAndKey) {
   // --check says the same and fails.
   const CommandRun check = RunDoor({"--check", door.config}, door.Dir());
   EXPECT_EQ(check.status, kExitRunTimeError);
-  EXPECT_NE(check.out.find("FAIL  settings: " + door.files.Path("zelkvon.ini") + ":" +
-                           GetParam().said),
-            std::string::npos)
+  EXPECT_NE(
+      check.out.find("FAIL  settings: " + door.files.Path("zelkvon.ini") + ":" + GetParam().said),
+      std::string::npos)
       << check.out;
 }
 

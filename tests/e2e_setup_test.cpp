@@ -269,9 +269,11 @@ TEST(PathsAsWritten, MessagesAndCheckShowTheConfigurationsSpelling) {
 // byte-order mark reads as if it had none.
 TEST(PathsAsWritten, AConfigurationWithAByteOrderMarkReadsAsWithout) {
   Node node;
-  node.files.WriteFile("ZELKVON.CFG", "\xEF\xBB\xBF" + node.Dir() + "/DOOR.SYS\r\nBoard\r\nSam\r\nSysop\r\n");
+  node.files.WriteFile("ZELKVON.CFG",
+                       "\xEF\xBB\xBF" + node.Dir() + "/DOOR.SYS\r\nBoard\r\nSam\r\nSysop\r\n");
   const CommandRun run = RunDoor({"--check", node.config}, node.Dir());
-  EXPECT_NE(run.out.find("ok    line 1, drop file: " + node.Dir() + "/DOOR.SYS\n"), std::string::npos)
+  EXPECT_NE(run.out.find("ok    line 1, drop file: " + node.Dir() + "/DOOR.SYS\n"),
+            std::string::npos)
       << run.out;
   EXPECT_NE(run.out.find("ok    drop file " + node.Dir() + "/DOOR.SYS: DOOR.SYS format"),
             std::string::npos)

@@ -8,10 +8,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>

@@ -76,7 +76,8 @@ const Case kCases[] = {
        lines[18] = "99999";
        h.PrepareDoorSys(lines);
      },
-     {"Overflow", "zelkvon: cannot read drop file {dir}/DOOR.SYS: DOOR.SYS line 19: 99999 is past 32767"},
+     {"Overflow",
+      "zelkvon: cannot read drop file {dir}/DOOR.SYS: DOOR.SYS line 19: 99999 is past 32767"},
      6,
      kExitRunTimeError},
     {"UnknownFormat",

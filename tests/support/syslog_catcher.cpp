@@ -37,8 +37,7 @@ exec "$@"
 
 }  // namespace
 
-SyslogCatcher::SyslogCatcher(const std::string& dir)
-    : dir_(dir), socket_(dir + "/syslog.socket") {
+SyslogCatcher::SyslogCatcher(const std::string& dir) : dir_(dir), socket_(dir + "/syslog.socket") {
   mkdir(dir.c_str(), 0755);
   fd_ = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   sockaddr_un address{};
