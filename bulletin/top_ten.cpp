@@ -379,7 +379,7 @@ std::string KeepDatedCopy(const std::string& path) {
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
   for (int n = 1; n < 100; ++n) {
-    const std::string copy = from + "." + stamp + (n == 1 ? "" : "-" + std::to_string(n));
+    std::string copy = from + "." + stamp + (n == 1 ? "" : "-" + std::to_string(n));
     const int fd = open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                         list.st_mode & 0666);
     if (fd < 0 && errno == EEXIST) continue;

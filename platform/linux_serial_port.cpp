@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -98,16 +97,15 @@ bool LinuxSerialPort::IsOwnTerminal(int port) {
   if (ReadRegularFile("/proc/self/stat", 4096, stat, false) != 0) return false;
   const size_t name = stat.rfind(')');
   if (name == std::string::npos) return false;
-  char state = 0;
-  int parent = 0;
-  int group = 0;
-  int session = 0;
-  int terminal = 0;
-  if (std::sscanf(stat.c_str() + name + 1, " %c %d %d %d %d", &state, &parent, &group, &session,
-                  &terminal) != 5 ||
-      terminal == 0) {
-    return false;
+  // After the name: the state, the parent, the group, the session, the terminal.
+  const char* field = stat.c_str() + name + 1;
+  for (int skipped = 0; skipped < 4 && *field; ++skipped) {
+    while (*field == ' ') ++field;
+    while (*field && *field != ' ') ++field;
   }
+  char* end = nullptr;
+  const long terminal = std::strtol(field, &end, 10);
+  if (end == field || terminal == 0) return false;
   const auto major = static_cast<unsigned>((terminal >> 8) & 0xfff);
   const auto minor = static_cast<unsigned>((terminal & 0xff) | ((terminal >> 12) & 0xfff00));
   struct stat line {};
