@@ -3,6 +3,10 @@
 # the last install put there is kept, and the new one goes beside it as
 # NAME.new. A manifest in the door directory remembers what was installed.
 #
+# The door itself is recorded too, so that uninstall.cmake can tell what is
+# still as installed. DOORUSER in the environment names the user who is to
+# own the door directory (the user the board runs doors as).
+#
 # Run at install time with ZELKVON_KEPT_FILES set to "source|name|mode;...".
 
 set(door_dir "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
@@ -54,6 +58,7 @@ foreach(entry IN LISTS ZELKVON_KEPT_FILES)
       configure_file("${source}" "${target}.new" COPYONLY)
       file(CHMOD "${target}.new" PERMISSIONS ${permissions})
       message(NOTICE "zelkvon: kept your changed ${target}; the new one is beside it as ${name}.new")
+      list(APPEND new_manifest "${source_sum}  ${name}.new")
       # Still the sysop's: the next install must keep it too.
       set(record_sum "${installed_sum}")
     endif()
@@ -63,5 +68,24 @@ foreach(entry IN LISTS ZELKVON_KEPT_FILES)
   endif()
 endforeach()
 
+if(EXISTS "${door_dir}/zelkvon")
+  file(SHA256 "${door_dir}/zelkvon" door_sum)
+  list(APPEND new_manifest "${door_sum}  zelkvon")
+endif()
+
+# Written whole beside the old one and renamed over it: an install stopped
+# half-way leaves the last manifest, never half of one.
 list(JOIN new_manifest "\n" text)
-file(WRITE "${manifest}" "${text}\n")
+string(RANDOM LENGTH 8 tag)
+file(WRITE "${manifest}.${tag}" "${text}\n")
+file(RENAME "${manifest}.${tag}" "${manifest}")
+
+if(NOT "$ENV{DOORUSER}" STREQUAL "")
+  # The door writes its score list, bulletins and logs into its directory.
+  execute_process(COMMAND chown -- "$ENV{DOORUSER}:" "${door_dir}" RESULT_VARIABLE owned
+                  ERROR_VARIABLE why)
+  if(NOT owned EQUAL 0)
+    message(FATAL_ERROR "zelkvon: cannot give ${door_dir} to $ENV{DOORUSER}: ${why}")
+  endif()
+  message(STATUS "Owner of ${door_dir}: $ENV{DOORUSER}")
+endif()

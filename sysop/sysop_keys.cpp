@@ -61,7 +61,10 @@ void SysopShell() {
   Display("Press ENTER to continue", pc::kLightCyan, pc::kBlack, 0, 0, 0, 0, 1, 1, 0);
 }
 
-void SysopEndCall() { ExitDoor("Y"); }
+void SysopEndCall() {
+  door.callEnding = "the sysop ended it (F8)";
+  ExitDoor("Y");
+}
 
 // Off, the sysop's terminals show a blank screen while the door goes on
 // keeping the local screen; on, they show it again as the caller has it,
