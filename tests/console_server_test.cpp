@@ -171,6 +171,29 @@ TEST_F(ConsoleServerTest, KeysInScreenOutAndADetachLeavesTheDoorFree) {
   EXPECT_TRUE(again.mirror == screen);
 }
 
+// Nobody watching, the door keeps no copy of its screen; the console that
+// attaches later still gets the whole of it at the door's next refresh,
+// and a refresh of a screen it already has sends it nothing.
+TEST_F(ConsoleServerTest, AConsoleAttachingLaterGetsTheScreenNobodyWatched) {
+  Screen screen = DoorScreen("Amount of Wager:");
+  door.Refresh(screen);
+  screen.Print("10");
+  door.Refresh(screen);
+  Peer console(door, door.SocketPath());
+  ASSERT_TRUE(console.Attach());
+  door.Refresh(screen);  // the same version as before the attach
+  Message m;
+  ASSERT_TRUE(console.Until(Type::kScreen, m));
+  EXPECT_TRUE(console.mirror == screen);
+  EXPECT_EQ(console.mirror.RowText(3), "Amount of Wager:10");
+
+  door.Refresh(screen);  // nothing new: no message
+  screen.Print("0");
+  door.Refresh(screen);
+  ASSERT_TRUE(console.Until(Type::kScreen, m));
+  EXPECT_EQ(console.mirror.RowText(3), "Amount of Wager:100") << "a message with nothing new";
+}
+
 // The keyboard is read far more often than the socket has anything: the
 // door looks at the socket only after a wait saw it ready, and then misses
 // nothing.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/linux_services.h"
+#include "term/screen.h"
 #include "tests/support/pty_door.h"
 
 namespace {
@@ -38,6 +39,24 @@ class SysopTerminal {
     }
     pollfd p{0, POLLIN, 0};
     return poll(&p, 1, 5000) == 1;
+  }
+  // What the door wrote to the terminal since the last call: the test's
+  // own mark written behind it ends the read, so nothing waits on a clock.
+  std::string Drawn() {
+    static constexpr std::string_view kMark = "<mark>";
+    std::string got;
+    if (write(1, kMark.data(), kMark.size()) != static_cast<ssize_t>(kMark.size())) return got;
+    while (got.size() < kMark.size() ||
+           got.compare(got.size() - kMark.size(), kMark.size(), kMark) != 0) {
+      pollfd p{master_, POLLIN, 0};
+      char bytes[4096];
+      if (poll(&p, 1, 5000) != 1) return got + "<no mark>";
+      const ssize_t n = read(master_, bytes, sizeof bytes);
+      if (n <= 0) return got + "<no mark>";
+      got.append(bytes, static_cast<size_t>(n));
+    }
+    got.resize(got.size() - kMark.size());
+    return got;
   }
   void Restore() {
     if (savedIn_ < 0) return;
@@ -93,4 +112,34 @@ TEST(LinuxConsole, TheKeyboardIsWhatTheLastWaitSawUntilTheNextWait) {
   EXPECT_EQ(Keys(afterIdleWait), "");
   EXPECT_EQ(Keys(afterNextWait), "a");
   EXPECT_EQ(Keys(afterSleep), "b");
+}
+
+// The local terminal is drawn from a screen only when the screen has
+// changed since: a wait that finds the picture as it was writes nothing.
+TEST(LinuxConsole, TheTerminalIsDrawnOnlyWhenTheScreenChanged) {
+  std::string first, unchanged, changed, other;
+  {
+    SysopTerminal terminal;
+    LinuxConsole console(true);
+    terminal.Drawn();  // the terminal set up
+    Screen screen;
+    screen.Print("hello");
+    console.Refresh(screen);
+    first = terminal.Drawn();
+    console.Refresh(screen);
+    unchanged = terminal.Drawn();
+    screen.Print("!");
+    console.Refresh(screen);
+    changed = terminal.Drawn();
+    Screen blank;  // another screen (the display turned off): drawn as it is
+    console.Refresh(blank);
+    other = terminal.Drawn();
+    console.Detach();
+    terminal.Restore();
+  }
+  EXPECT_NE(first.find("hello"), std::string::npos) << first;
+  EXPECT_EQ(unchanged, "");
+  EXPECT_NE(changed.find('!'), std::string::npos) << changed;
+  EXPECT_EQ(changed.find("hello"), std::string::npos) << "only the change is drawn: " << changed;
+  EXPECT_NE(other, "");
 }
