@@ -197,6 +197,7 @@ void ConsoleServer::ServeAttached(std::vector<PcKey>& keys) {
       case wire::Type::kKeys: wire::DecodeKeys(m.payload, keys); break;
       case wire::Type::kDetach: DropAttached(); break;
       case wire::Type::kShellDone: shell_ = false; break;
+      case wire::Type::kRedraw: Redraw(); break;
       default: break;
     }
   }
@@ -229,6 +230,7 @@ void ConsoleServer::Drop(Connection& c) {
 }
 
 void ConsoleServer::DropAttached() {
+  if (Attached()) lost_ = true;
   Drop(attached_);
   attached_ = Connection{};
   attachedHolder_.clear();

@@ -10,6 +10,7 @@
 
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/console_wire.h"
@@ -56,6 +57,8 @@ class ConsoleServer : public ConsoleMirror {
   // Sends the screen to the attached console (as much as it takes now;
   // the rest follows as it reads).
   void Refresh(const Screen& screen) override;
+  void Redraw() override { shownValid_ = false; }
+  bool TakeLost() override { return std::exchange(lost_, false); }
   bool Attached() const { return attached_.fd >= 0; }
 
   // The shell runs in the attached console's terminal: StartShell asks for
@@ -103,4 +106,5 @@ class ConsoleServer : public ConsoleMirror {
   int bellsShown_ = 0;
   bool shell_ = false;
   bool due_ = true;
+  bool lost_ = false;  // the attached console went away since TakeLost
 };

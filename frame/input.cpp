@@ -68,7 +68,7 @@ void Finish() {
 
 void Backspace() {
   if (door.inputText.empty()) return;
-  LocalPrint("\x1d \x1d", false);
+  if (door.screenOn == -1) LocalPrint("\x1d \x1d", false);
   CallerWrite("\b \b");
   door.inputText.pop_back();
   door.curCol = static_cast<int16_t>(door.curCol - 1);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "platform/linux_services.h"
 #include "platform/signals.h"
@@ -101,6 +102,7 @@ void LinuxConsole::PollKeys(std::vector<PcKey>& out) {
     if (n <= 0) {
       // The sysop's terminal went away: carry on headless.
       Detach();
+      lost_ = true;
       return;
     }
     const ConsoleInput input =
@@ -120,6 +122,17 @@ void LinuxConsole::Refresh(const Screen& screen) {
 
 void LinuxConsole::Describe(int node, const std::string& caller, int timeLeft) {
   if (mirror_) mirror_->SetInfo(node, caller, timeLeft);
+}
+
+void LinuxConsole::Redraw() {
+  view_.Invalidate();
+  if (mirror_) mirror_->Redraw();
+}
+
+bool LinuxConsole::TakeLost() {
+  bool lost = std::exchange(lost_, false);
+  if (mirror_ && mirror_->TakeLost()) lost = true;
+  return lost;
 }
 
 void LinuxConsole::Suspend() {

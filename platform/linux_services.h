@@ -132,6 +132,8 @@ class LinuxConsole final : public Console {
   void Suspend() override;
   void Resume() override;
   void Describe(int node, const std::string& caller, int timeLeft) override;
+  void Redraw() override;
+  bool TakeLost() override;
 
   // The door's own terminal is in use.
   bool Attached() const { return attached_; }
@@ -156,6 +158,7 @@ class LinuxConsole final : public Console {
   ConsoleView view_;
   KeyDecoder decoder_;
   ConsoleMirror* mirror_ = nullptr;
+  bool lost_ = false;  // the door's own terminal went away
 };
 
 // The user's shell ($SHELL, else /bin/sh) in a process group of its own in

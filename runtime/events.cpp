@@ -53,7 +53,22 @@ void RaiseCarrierLost() {
   if (carrier.on) carrier.pending = true;
 }
 
-bool EventPending() { return CarrierServable() || TimerDue() || KeyTrapPending(); }
+void ConsoleLostHandler(EventHandler handler) { Events().consoleLost.handler = handler; }
+
+void ConsoleLostEnable(bool on) {
+  Event& lost = Events().consoleLost;
+  lost.on = on;
+  if (!on) lost.pending = false;
+}
+
+void RaiseConsoleLost() {
+  Event& lost = Events().consoleLost;
+  if (lost.on) lost.pending = true;
+}
+
+bool EventPending() {
+  return CarrierServable() || TimerDue() || Events().consoleLost.Servable() || KeyTrapPending();
+}
 
 void RunSteps(std::initializer_list<void (*)()> steps) {
   Steps run;
@@ -72,5 +87,6 @@ void EventPoint() {
     e.timerDue = MonotonicSeconds() + e.timerPeriod;
     e.timer.Run();
   }
+  if (e.consoleLost.Servable()) e.consoleLost.Run();
   ServeKeyTraps();
 }

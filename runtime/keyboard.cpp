@@ -4,6 +4,7 @@
 #include <deque>
 #include <vector>
 
+#include "runtime/events.h"
 #include "runtime/host.h"
 #include "runtime/runtime_state.h"
 
@@ -80,6 +81,15 @@ void PollKeyboard() {
     if (KeyTrapTake(key)) continue;
     if (buffer.size() < kKeyBuffer) buffer.push_back(key);
   }
+  // After the keys it sent before it went.
+  if (console->TakeLost()) RaiseConsoleLost();
+}
+
+void KeyType(const PcKey& key) {
+  std::deque<PcKey>& buffer = CurrentRuntime().keyboard.buffer;
+  // Never lost to a full buffer: it stands for the last key.
+  if (buffer.size() >= kKeyBuffer) buffer.pop_back();
+  buffer.push_back(key);
 }
 
 bool KeyPending() {

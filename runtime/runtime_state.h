@@ -26,10 +26,6 @@
 struct LocalConsoleState {
   Screen screen;
   AnsiPainter painter;
-  bool shown = true;  // the sysop's display is on
-  // Blank, no cursor, what the console shows while the display is off; it
-  // rings the local screen's bells all the same.
-  Screen hidden;
 };
 
 // One key trap: its event and, for a user key, the key it takes.
@@ -52,6 +48,7 @@ struct EventState {
   int timerPeriod = 0;
   double timerDue = 0;
   Event carrier;
+  Event consoleLost;
   // Set once a hang-up signal came; unlike the carrier event it cannot be
   // switched off, so the door always ends through its carrier-lost path.
   bool hangupForced = false;
