@@ -1,7 +1,9 @@
 // The game's screens: the splash, the card face, the statistics panel, the
 // menu line and the three screens the menu calls up. The display file
 // paints the table; these writes go on top of it at fixed places.
+#include <cstring>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -11,6 +13,7 @@
 #include "frame/input.h"
 #include "game/game_state.h"
 #include "runtime/events.h"
+#include "runtime/port.h"
 #include "startup/door_init.h"
 #include "state/convert.h"
 #include "state/door_state.h"
@@ -153,9 +156,22 @@ void RebuildGameScreen() {
 }
 
 void AskMenu() {
-  for (const Piece& piece : kMenu) {
-    Display(piece.text, piece.fg, pc::kBlack, 0, 0, 22, piece.col, 0, 0, 0);
+  // A key that came before the last drawing of the menu was even sent (a
+  // flood of keys) is answered without another: that one goes out when the
+  // door next waits, and the caller's screen ends the same.
+  const bool stillUnsent = table.menuShown && table.menuShownAt == EventsServed() && PortHolding();
+  if (stillUnsent) {
+    // Only the cursor and colour the drawing leaves, for the echo.
+    const Piece& last = std::end(kMenu)[-1];
+    const auto end = static_cast<int>(last.col + std::strlen(last.text));
+    Display("", last.fg, pc::kBlack, 0, 0, 22, end, 0, 0, 0);
+  } else {
+    for (const Piece& piece : kMenu) {
+      Display(piece.text, piece.fg, pc::kBlack, 0, 0, 22, piece.col, 0, 0, 0);
+    }
   }
+  table.menuShown = true;
+  table.menuShownAt = EventsServed();
   GetInput(1, 120);
   // Taken at once: a chat at the next event point reuses inputText.
   door.inputText = UCase(door.inputText);
@@ -164,6 +180,11 @@ void AskMenu() {
 }
 
 void AnswerMenu() {
+  // Any key the menu takes draws other things over the screen.
+  if (table.menuKey == "B" || table.menuKey == "I" || table.menuKey == "H" ||
+      table.menuKey == "R" || table.menuKey == "Q") {
+    table.menuShown = false;
+  }
   if (table.menuKey == "B") {
     TakeWager();
   } else if (table.menuKey == "I") {

@@ -78,6 +78,8 @@ void RunSteps(std::initializer_list<void (*)()> steps) {
 void EventPoint() {
   PollKeyboard();
   EventState& e = Events();
+  if (!EventPending()) return;
+  ++e.served;
   if (CarrierServable()) {
     e.hangupServed = e.hangupForced;
     e.hangupForced = false;
@@ -90,3 +92,5 @@ void EventPoint() {
   if (e.consoleLost.Servable()) e.consoleLost.Run();
   ServeKeyTraps();
 }
+
+unsigned long EventsServed() { return Events().served; }

@@ -28,6 +28,9 @@ void RaiseConsoleLost();
 bool EventPending();
 // Takes in the keyboard, then serves waiting events.
 void EventPoint();
+// Counts the event points that ran a handler: a routine that finds it
+// unchanged knows no handler drew on the screens meanwhile.
+unsigned long EventsServed();
 
 // The steps of one routine, run through one Steps: the boundary between a
 // step and the next is an event point, so events run between steps and

@@ -128,17 +128,26 @@ void PortWrite(std::string_view bytes) {
   if (Line().callerScreen) {
     Send(Line().callerScreen->Pass(bytes));
   } else {
-    Send(bytes);
+    Send(Line().exactScreen.Exact(bytes));
   }
 }
 
 void PortDraw(std::string_view bytes) {
-  if (!Line().isOpen || bytes.empty()) return;
-  if (!Line().callerScreen) {
-    Send(bytes);
+  PortState& line = Line();
+  if (!line.isOpen || bytes.empty()) return;
+  if (line.callerScreen) {
+    Send(line.callerScreen->Draw(bytes));
     return;
   }
-  Send(Line().callerScreen->Draw(bytes));
+  // The caller's next keys are here already: what this draws would be
+  // overtaken before it is seen (a menu drawn again for every key of a
+  // flood). It waits on the copy of the caller's screen with the rest of
+  // the burst, and the caller gets what changed when the door next waits.
+  if (line.exactScreen.Owed() || line.received.size() > line.head) {
+    Send(line.exactScreen.Draw(bytes));
+  } else {
+    Send(line.exactScreen.Exact(bytes));
+  }
 }
 
 void PortDiffOutput(bool on) {
@@ -146,7 +155,13 @@ void PortDiffOutput(bool on) {
 }
 
 void PortSync() {
-  if (Line().isOpen && Line().callerScreen) Send(Line().callerScreen->Flush());
+  if (!Line().isOpen) return;
+  Send(Line().callerScreen ? Line().callerScreen->Flush() : Line().exactScreen.Flush());
+}
+
+bool PortHolding() {
+  const PortState& line = Line();
+  return line.isOpen && (line.callerScreen ? line.callerScreen->Owed() : line.exactScreen.Owed());
 }
 
 void PortGiveUpWritesWhen(bool (*timeUp)()) { Driver().GiveUpWritesWhen(timeUp); }

@@ -49,6 +49,7 @@ struct EventState {
   double timerDue = 0;
   Event carrier;
   Event consoleLost;
+  unsigned long served = 0;  // event points at which a handler ran
   // Set once a hang-up signal came; unlike the carrier event it cannot be
   // switched off, so the door always ends through its carrier-lost path.
   bool hangupForced = false;
@@ -65,6 +66,8 @@ struct PortState {
   size_t head = 0;
   // The caller's screen as cells, while the output mode is diff.
   std::unique_ptr<CallerScreen> callerScreen;
+  // The same for exact output: what the caller has, and a burst held back.
+  CallerScreen exactScreen;
 };
 
 struct RuntimeState {
