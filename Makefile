@@ -9,11 +9,19 @@ SANBUILD   ?= build-san
 CLANGBUILD ?= build-clang
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX     ?= /usr/local/lib/zelkvon
+# make install and make deb build only the door, without the tests (so no
+# GoogleTest, libvterm, faketime or telnet), each in a folder of its own.
+DOORBUILD  ?= build-door
+DEBBUILD   ?= build-deb
+# The user the board runs doors as, to own the door directory (make install).
+DOORUSER   ?=
+# Extra cmake -D settings for those builds.
+CMAKEFLAGS ?=
 # Warnings as errors: off for a sysop's build, on for the tests' own builds.
 WERROR     ?= OFF
 
 .PHONY: all deps configure test unit check format format-check tidy sanitize clang fuzz play \
-  install bench clean
+  install uninstall deb bench clean
 
 all: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -75,8 +83,23 @@ play: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target zelkvon
 	@tools/play $(BUILD)/zelkvon
 
-install: all
-	@cmake --install $(BUILD) --prefix $(PREFIX) --strip
+install:
+	@tools/check-deps door
+	@cmake -S . -B $(DOORBUILD) -DZELKVON_TESTS=OFF -DZELKVON_PACKAGE=OFF $(CMAKEFLAGS)
+	@cmake --build $(DOORBUILD) -j $(JOBS) --target zelkvon
+	@DOORUSER='$(DOORUSER)' cmake --install $(DOORBUILD) --prefix $(PREFIX) --strip
+
+# Removes what install put in PREFIX; keeps the files changed since and the door's data.
+uninstall:
+	@cmake -DZELKVON_DOOR_DIR=$(PREFIX) -P install/uninstall.cmake
+
+# A Debian package in $(DEBBUILD): the door, its man page, the sample door
+# directory and the service files.
+deb:
+	@tools/check-deps deb
+	@cmake -S . -B $(DEBBUILD) -DZELKVON_TESTS=OFF -DZELKVON_PACKAGE=ON $(CMAKEFLAGS)
+	@cmake --build $(DEBBUILD) -j $(JOBS)
+	@cd $(DEBBUILD) && cpack -G DEB
 
 bench: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target zelkvon door_bench spin_door blocking_echo load_bench \
@@ -84,4 +107,4 @@ bench: configure
 	@bench/run-all $(BUILD)/zelkvon
 
 clean:
-	rm -rf $(BUILD) $(WERRORBUILD) $(SANBUILD) $(CLANGBUILD) build-fuzz play
+	rm -rf $(BUILD) $(WERRORBUILD) $(SANBUILD) $(CLANGBUILD) $(DOORBUILD) $(DEBBUILD) build-fuzz play

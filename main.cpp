@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,13 +15,17 @@
 #include "commands/console_client.h"
 #include "commands/options.h"
 #include "commands/scores.h"
+#include "commands/settings.h"
 #include "console/console_server.h"
 #include "console/console_socket.h"
 #include "game/zelkvon.h"
+#include "platform/call_log.h"
 #include "platform/command_line.h"
+#include "platform/error_detail.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/linux_services.h"
+#include "platform/node_lock.h"
 #include "platform/signals.h"
 #include "runtime/console.h"
 #include "runtime/host.h"
@@ -77,7 +82,27 @@ void TellStandardError(const ProgramEnded& end) {
   if (!end.notice.empty()) Print(stderr, end.notice);
 }
 
+// One door on a node configuration at a time: a second one refuses before
+// its caller waits, says which door holds the node, and logs the refusal.
+bool RefusedForNodeInUse(const std::string& config, NodeLock& lock) {
+  pid_t holder = 0;
+  std::string problem;
+  if (ClaimNodeLock(ResolvePath(config), lock, holder, problem) != NodeClaim::kInUse) return false;
+  const std::string shown = AbsolutePath(ResolvePath(config));
+  const std::string by =
+      holder > 0 ? "the door running as process " + std::to_string(holder) : "another door";
+  AppendCallLog(".", "node " + shown + ": a second door refused: " + by + " holds it",
+                std::time(nullptr));
+  if (!(CallerOnStdio() && StandardErrorIsCallerLine())) {
+    Print(stderr, "zelkvon: node configuration " + shown + " is in use by " + by +
+                      "; this door does not start");
+  }
+  return true;
+}
+
 int RunCall(const std::string& config, std::vector<HandedDown> handedDown) {
+  NodeLock nodeLock;
+  if (RefusedForNodeInUse(config, nodeLock)) return kExitRunTimeError;
   InstallSignalHandlers();
 
   LinuxClock clock;
@@ -100,7 +125,7 @@ int RunCall(const std::string& config, std::vector<HandedDown> handedDown) {
   LinuxShell shell(console, port);
   LinuxWaiter waiter(clock, console, port);
   RuntimeState runtime;
-  runtime.host = {&clock, &port, &console, &shell, &waiter};
+  runtime.host = {&clock, &port, &console, &shell, &waiter, "/dev/log"};
   InstallRuntime(&runtime);
   SetCommandLine(config);
   // Slow lines: only what changed on the caller's screen is sent.
@@ -195,7 +220,21 @@ int main(int argc, char** argv) {
       Print(stderr, "zelkvon: " + options.problem);
       Print(stderr, "Try 'zelkvon --help' for the usage.");
       return kExitConfigurationError;
-    case Command::kCall: return RunCall(options.config, std::move(handedDown));
+    case Command::kCall: {
+      // The settings file before anything of the call: a bad one stops the
+      // door as a bad configuration does.
+      std::vector<std::string> applied;
+      std::string problem;
+      if (!ApplySettingsFile(".", applied, problem)) {
+        AppendCallLog(
+            ".",
+            "node " + AbsolutePath(ResolvePath(options.config)) + ": settings error: " + problem,
+            std::time(nullptr));
+        Print(stderr, "zelkvon: " + problem);
+        return kExitConfigurationError;
+      }
+      return RunCall(options.config, std::move(handedDown));
+    }
     case Command::kServe: return RunServer(options.config);
     case Command::kConsole:
       return options.config.empty() ? ListConsoles() : AttachConsole(options.config);

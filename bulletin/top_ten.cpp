@@ -1,12 +1,14 @@
 #include "bulletin/top_ten.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -343,6 +345,10 @@ void UpdateTopTen(double& score) {
 
   Merge(r.table, score, ListedName(door.userName));
   WriteFiles(path, TextsOf(r.table), true);
+  door.listPlace = -1;
+  for (int k = kEntries; k >= 1; --k) {
+    if (r.table[k].name == ListedName(door.userName)) door.listPlace = k;
+  }
 }
 
 TopTenState ReadTopTen(TopTenTable& table) {
@@ -355,14 +361,58 @@ TopTenState ReadTopTen(TopTenTable& table) {
   return TopTenState::kRead;
 }
 
+namespace {
+
+// The list a reset replaces, copied whole beside it under the time of the
+// reset (a new file, never over another, with the list's own mode).
+std::string KeepDatedCopy(const std::string& path) {
+  const std::string from = ResolvePath(path);
+  std::string bytes;
+  if (const int err = ReadRegularFile(from, size_t{1} << 20, bytes, false); err != 0) {
+    RaiseError(err == EACCES || err == EPERM ? kPermissionDenied : kPathFileAccessError);
+  }
+  struct stat list {};
+  if (lstat(from.c_str(), &list) != 0) list.st_mode = 0600;
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  for (int n = 1; n < 100; ++n) {
+    std::string copy = from + "." + stamp + (n == 1 ? "" : "-" + std::to_string(n));
+    const int fd = open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        list.st_mode & 0666);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) {
+      RaiseError(errno == EACCES || errno == EPERM || errno == EROFS ? kPermissionDenied
+                                                                     : kPathFileAccessError);
+    }
+    const bool whole = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    const bool synced = fsync(fd) == 0;
+    close(fd);
+    if (!whole || !synced) {
+      unlink(copy.c_str());
+      RaiseError(kDeviceIoError);
+    }
+    return copy;
+  }
+  RaiseError(kFileAlreadyExists);
+  return "";
+}
+
+}  // namespace
+
 void ResetTopTen() {
   const std::string path = ScoreListName();
   FileLock lock = ScoreLock();
   WaitForLockAlone(lock);
   // The list keeps naming the bulletin the sysop chose, unless it is
-  // damaged: then it is kept aside like a call would.
+  // damaged: then it is kept aside like a call would. A good list is kept
+  // as a dated copy, so a reset by mistake loses nothing.
   ListRead r = ReadList(path);
+  door.scoresKeptAs.clear();
   if (r.state == ListState::kDamaged) KeepAside(path);
+  if (r.state == ListState::kGood) door.scoresKeptAs = KeepDatedCopy(path);
   const std::string bulletin = r.state == ListState::kGood ? r.bulletin : "";
   FreshList(r);
   if (!bulletin.empty()) r.bulletin = bulletin;

@@ -10,11 +10,14 @@
 
 #include "bulletin/top_ten.h"
 #include "commands/attempt.h"
+#include "commands/settings.h"
 #include "game/zelkvon.h"
 #include "platform/command_line.h"
 #include "platform/error_detail.h"
 #include "platform/files.h"
 #include "platform/linux_services.h"
+#include "platform/node_lock.h"
+#include "runtime/port.h"
 #include "server/address.h"
 #include "server/settings.h"
 #include "startup/door_init.h"
@@ -54,7 +57,33 @@ std::string PortProblem(const std::string& device) {
   return {};
 }
 
-std::string DropFileShown() { return AbsolutePath(ResolvePath(door.dropFilePath)); }
+std::string DropFileShown() { return ShownPath(door.dropFilePath, ResolvePath(door.dropFilePath)); }
+
+// What a descriptor a board hands down in DOOR32.SYS will be: a check from
+// a shell never holds it, so it is named, not tried.
+std::string HandedDownLine(int handle) {
+  static const char* const kStandard[] = {"standard input", "standard output", "standard error"};
+  const std::string kind = door.door32LineType == 2 ? "telnet" : "serial";
+  std::string text = "DOOR32.SYS line 2 names descriptor " + std::to_string(handle) + " (" + kind +
+                     ", type " + std::to_string(door.door32LineType) + ")";
+  if (handle <= 2) {
+    return text + ", the door's " + kStandard[handle] +
+           ": the call takes it as the caller's line when the board starts the door with the "
+           "caller there (ZELKVON_COM1=stdio says the same for a board that writes -1)";
+  }
+  text +=
+      ": only the board's launch of the door holds it, and the call will take it as the "
+      "caller's line";
+  if (PortNamed(1)) {
+    text += "; if the board hands none down, the call takes ZELKVON_COM1's line";
+  }
+  return text;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
 
 std::string CurrentDirectory() {
   char cwd[4096];
@@ -170,7 +199,19 @@ int CheckNode(const std::string& config, std::vector<std::string>& lines) {
     if (std::strcmp(verdict, "FAIL") == 0) fails = true;
   };
 
+  // The settings first: a call reads them before anything else.
+  std::vector<std::string> applied;
+  std::string settingsProblem;
+  if (!ApplySettingsFile(".", applied, settingsProblem)) {
+    add("FAIL", "settings", settingsProblem + ": a call would stop here with exit status 2");
+  } else if (!applied.empty()) {
+    std::string text;
+    for (const std::string& setting : applied) text += (text.empty() ? "" : "; ") + setting;
+    add("ok", "settings " + AbsolutePath(kSettingsFileName), text);
+  }
+
   door = DoorState{};
+  door.checkOnly = 1;
   SetDoorIdentity();
   SetCommandLine(config);
   const Attempted read = Attempt(ReadConfiguration);
@@ -178,7 +219,24 @@ int CheckNode(const std::string& config, std::vector<std::string>& lines) {
     add("FAIL", "configuration file " + AbsolutePath(config), read.problem);
   } else {
     add("ok", "configuration file " + AbsolutePath(config), "four lines read");
-    add("ok", "line 1, drop file", door.dropFilePath);
+    pid_t holder = 0;
+    const std::string lockPath = NodeLockPath(ResolvePath(config));
+    if (NodeLockHeldElsewhere(ResolvePath(config), holder)) {
+      add("FAIL", "node",
+          "in use by " +
+              (holder > 0 ? "the door running as process " + std::to_string(holder)
+                          : std::string("another door")) +
+              ": a call on this configuration now would be refused");
+    } else if (!lockPath.empty() &&
+               faccessat(AT_FDCWD, lockPath.c_str(), R_OK | W_OK, AT_EACCESS) != 0 &&
+               (errno != ENOENT ||
+                faccessat(AT_FDCWD, DirectoryOf(lockPath).c_str(), W_OK, AT_EACCESS) != 0)) {
+      add("warn", "node lock " + lockPath,
+          "cannot be made: a second door on this configuration would not be refused");
+    } else {
+      add("ok", "node", "free (" + lockPath + ")");
+    }
+    add("ok", "line 1, drop file", ShownPath(door.dropFilePath, ""));
     add("ok", "line 2, board name", Shown(door.bbsName));
     add("ok", "line 3, sysop's first name", Shown(door.sysopFirstName));
     add("ok", "line 4, sysop's last name", Shown(door.sysopLastName));
@@ -201,12 +259,49 @@ int CheckNode(const std::string& config, std::vector<std::string>& lines) {
           std::to_string(door.timeLeftNow) + " minutes" +
               (door.timeLeftNow > 0 ? "" : ": the call would end at the first tick"));
       add("ok", "ANSI graphics", door.graphicsOn == -1 ? "yes" : "no");
-      if (door.localMode == 1) {
-        add("ok", "port", Shown(door.portText) + " (a local call: no port is opened)");
+      const bool portless =
+          door.doorSysRead == 1 &&
+          !(door.portText.size() == 5 && door.portText.rfind("COM", 0) == 0 &&
+            door.portText[3] >= '1' && door.portText[3] <= '4' && door.portText[4] == ':');
+      int named = 0;
+      for (int port = 4; port >= 1; --port) {
+        if (PortNamed(port)) named = port;
+      }
+      const std::string variable = "ZELKVON_COM" + std::to_string(named);
+      if (portless && door.localMode == 1 && named > 0) {
+        add("ok", "port",
+            Shown(door.portText) + " names no port, and " + variable +
+                "'s line is this door's own terminal: a local call at the console; started "
+                "by the board with the caller on that line, the call is remote on it");
+      } else if (door.localMode == 1 && door.door32Read == 1) {
+        add("ok", "port",
+            "DOOR32.SYS line 1 says type 0, a local call: no port is opened; if the board "
+            "starts the door with the caller on its standard input and output, set "
+            "ZELKVON_COM1=stdio");
+      } else if (door.localMode == 1) {
+        add("ok", "port",
+            Shown(door.portText) + " (a local call: no port is opened" +
+                (portless ? "; set ZELKVON_COM1 for a caller's line" : "") + ")");
       } else {
+        if (portless) {
+          add("ok", "port",
+              Shown(door.portText) + " names no port: the call is remote on " + variable +
+                  "'s line, as COM" + std::to_string(named));
+        }
         const int port = door.comPort;
         const std::string name = "port COM" + std::to_string(port);
-        if (LinuxSerialPort::UsesStdio(port)) {
+        const int handle = door.door32Handle;
+        const bool handedDown =
+            door.door32Read == 1 && (door.door32LineType == 1 || door.door32LineType == 2);
+        if (handedDown && handle >= 0) {
+          add("ok", name, HandedDownLine(handle));
+        } else if (handedDown && !PortNamed(1)) {
+          add("FAIL", name,
+              "DOOR32.SYS line 2 names no descriptor (" + std::to_string(handle) +
+                  "): set ZELKVON_COM1=stdio (in the start script, or com1 = stdio in "
+                  "zelkvon.ini) when the board starts the door with the caller on its standard "
+                  "input and output, or ZELKVON_COM1=DEVICE for a serial line");
+        } else if (LinuxSerialPort::UsesStdio(port)) {
           add("ok", name,
               "the door's standard input and output (ZELKVON_COM" + std::to_string(port) +
                   "=stdio)");

@@ -71,5 +71,7 @@ int ResetScores(std::vector<std::string>& lines, std::string& problem) {
   lines.push_back("The score list " + ListPath() + " holds ten NO NAME entries at 0;");
   lines.push_back("the bulletins " + door.bulletinFile + " and " +
                   ColourBulletinName(door.bulletinFile) + " are rewritten from it.");
+  if (!door.scoresKeptAs.empty())
+    lines.push_back("The old list is kept as " + AbsolutePath(door.scoresKeptAs) + ".");
   return 0;
 }

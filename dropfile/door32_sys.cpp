@@ -88,6 +88,16 @@ void ReadDoor32Sys() {
   door.callTimeMinutes = door.startMinutes;
   door.screenOn = -1;
   door.door32Text = RawText();
+  if (door.checkOnly == 1) {
+    // A check from a shell holds none of the board's descriptors: the
+    // check says what the call will take.
+    door.comPort = 1;
+    if (door.door32LineType == 0 && !PortNamed(1)) {
+      door.comPort = 0;
+      door.connectSpeed = "LOCAL";
+    }
+    return;
+  }
   ChooseLine(door.door32LineType, door.door32Handle);
 }
 

@@ -1,5 +1,6 @@
 #include "dropfile/drop_text.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "platform/files.h"
 #include "runtime/console.h"
 #include "runtime/waits.h"
+#include "state/call_record.h"
 #include "state/convert.h"
 #include "state/door_state.h"
 #include "term/pc_colors.h"
@@ -17,8 +19,10 @@ void DropFileUnreadable(int pauseSeconds, bool red) {
   if (red) LocalColor(pc::kLightRed, pc::kBlack);
   LocalPrint("Error reading " + door.dropFilePath, true);
   const std::string notice = "zelkvon: cannot read drop file " +
-                             AbsolutePath(ResolvePath(door.dropFilePath)) + ": too short to be one";
+                             ShownPath(door.dropFilePath, ResolvePath(door.dropFilePath)) +
+                             ": too short to be one";
   LocalPrint(notice, true);
+  CallLog(notice.substr(9));
   WaitSeconds(pauseSeconds);
   FileCloseAll();
   EndProgram(kExitRunTimeError, notice);
@@ -26,13 +30,38 @@ void DropFileUnreadable(int pauseSeconds, bool red) {
 
 std::string TimeLeftNowText() { return std::to_string(door.timeLeftNow); }
 
+namespace {
+
+// A number the door cannot hold is an overflow that names where it is:
+// "DOOR.SYS line 19: 86400 is past 32767".
+[[noreturn]] void OutOfRange(const LineRow& row, const std::string& text,
+                             const std::string& bound) {
+  const std::string shown = ShownPath(door.dropFilePath, "");
+  const std::string name = shown.substr(shown.rfind('/') + 1);
+  RaiseFileError(kOverflow, {"read", door.dropFilePath, ResolvePath(door.dropFilePath),
+                             name + " line " + std::to_string(row.line) + ": " + Trim(text) +
+                                 " is past " + bound,
+                             "drop file"});
+}
+
+}  // namespace
+
 void ReadLine(const LineRow& row, const std::string& text) {
   switch (row.form) {
     case LineForm::kText: door.*row.text = text; break;
     case LineForm::kNumber:
-    case LineForm::kSignNumber: door.*row.number = NumberField(text); break;
+    case LineForm::kSignNumber: {
+      const double value = RoundHalfEven(FieldValue(text));
+      if (!(value <= 32767.0)) OutOfRange(row, text, "32767");
+      if (!(value >= -32768.0)) OutOfRange(row, text, "-32768");
+      door.*row.number = NumberField(text);
+      break;
+    }
     case LineForm::kReal:
-    case LineForm::kSignReal: door.*row.real = RealField(text); break;
+    case LineForm::kSignReal:
+      if (!std::isfinite(FieldValue(text))) OutOfRange(row, text, "what a number can hold");
+      door.*row.real = RealField(text);
+      break;
     case LineForm::kToggle: door.*row.number = text == "Y" ? -1 : 0; break;
     case LineForm::kMarker: door.*row.number = text == "Y" ? 1 : 0; break;
     case LineForm::kRule: break;

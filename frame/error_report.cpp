@@ -5,6 +5,7 @@
 #include "runtime/clock.h"
 #include "runtime/console.h"
 #include "runtime/waits.h"
+#include "state/call_record.h"
 #include "state/convert.h"
 #include "state/door_files.h"
 #include "state/door_state.h"
@@ -21,6 +22,11 @@ void ErrorReport(int errorNumber, int lineNumber, const ErrorDetail& detail) {
   LocalPrint(RuntimeErrorMessage(errorNumber), true);
   if (const std::string notice = ErrorNotice(error); !notice.empty()) LocalPrint(notice, true);
   WaitSeconds(2);
+  // The call log has the detail the error log never carries.
+  std::string detailText = ErrorNotice(error);
+  if (detailText.rfind("zelkvon: ", 0) == 0) detailText.erase(0, 9);
+  CallLog("run-time error " + std::to_string(errorNumber) + " (" +
+          RuntimeErrorMessage(errorNumber) + ")" + (detailText.empty() ? "" : ": " + detailText));
   AppendToLog("Jambik: ERROR # " + NumberItem(errorNumber) + " in Line" + NumberItem(lineNumber) +
               LogStamp());
   // Nothing half-written survives: outputs still open are dropped.

@@ -9,6 +9,7 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "runtime/port.h"
+#include "state/call_record.h"
 #include "state/convert.h"
 #include "state/door_state.h"
 #include "term/pc_colors.h"
@@ -44,5 +45,6 @@ void ExitDoor(const std::string& showFarewell) {
   }
   if (door.localMode == 0) PortClose();
   FileCloseAll();
+  LogCallEnd();
   EndProgram();
 }

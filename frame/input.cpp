@@ -229,6 +229,7 @@ void CheckKeyboardTimeout(double since) {
                 " minutes . . .",
             pc::kLightRed, pc::kBlack, 0, 1, 0, 0, 1, 1, 0);
     Delay(3);
+    door.callEnding = "the keyboard was idle";
     ExitDoor("Y");
   }
   if (ReopenWindows() && ReopenDue(idle)) {
@@ -253,6 +254,7 @@ void CarrierLost() {
     LocalPrint(" Loading ", false);
     LocalPrint(door.bbsName, true);
   }
+  door.callEnding = "the carrier was lost";
   ExitDoor("N");
 }
 

@@ -35,6 +35,7 @@ void TimerTick() {
     door.warnState = static_cast<int16_t>(left);
   } else if (t < 2) {
     Warn("Sorry, but your time has expired!");
+    door.callEnding = "the caller's time was up";
     ExitDoor("Y");
   } else {
     warned = false;

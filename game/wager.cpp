@@ -63,6 +63,7 @@ void ScoreHand() {
     table.handsPlayed = Plus1(table.handsPlayed);
     table.resultText = " U Tied";
   }
+  door.callCash = table.cash;
 }
 
 void ShowOutcome() {

@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "runtime/events.h"
 #include "startup/door_init.h"
+#include "state/call_record.h"
 #include "state/door_state.h"
 
 void SetDoorIdentity() {
@@ -44,6 +45,8 @@ void ClearScreens() {
 void DecideAnsi() {
   DetectAnsi();
   door.ansiOn = door.graphicsOn;
+  // The caller's set is known now (an auto probe is settled).
+  LogCallStart();
 }
 
 void SetUpTable() {
@@ -51,6 +54,7 @@ void SetUpTable() {
   // the generator at its start (also when one process runs many calls, as
   // the tests do).
   table = Table{};
+  door.callCash = table.cash;
   BuildCardTables();
   ShowStats();
   DeckStart();
@@ -88,9 +92,15 @@ void ReportCash() {
   UpdateTopTen(table.score);
 }
 
-void QuitGame() { RunSteps({ReportCash, ViewTopTen, EndGame}); }
+void QuitGame() {
+  door.callEnding = "the caller quit";
+  RunSteps({ReportCash, ViewTopTen, EndGame});
+}
 
-void OutOfMoney() { RunSteps({ReportCash, ViewTopTen, ClearAndEnd}); }
+void OutOfMoney() {
+  door.callEnding = "the caller ran out of cash";
+  RunSteps({ReportCash, ViewTopTen, ClearAndEnd});
+}
 
 void EndGame() {
   ClrScrn();

@@ -3,6 +3,10 @@
 # the last install put there is kept, and the new one goes beside it as
 # NAME.new. A manifest in the door directory remembers what was installed.
 #
+# The door itself is recorded too, so that uninstall.cmake can tell what is
+# still as installed. DOORUSER in the environment names the user who is to
+# own the door directory (the user the board runs doors as).
+#
 # The door directory may belong to the board's user while root installs:
 # every file is written by zelkvon_install_file (install_file.cpp), new
 # beside its name and renamed over it, never through a link; a name that is
@@ -20,7 +24,8 @@ file(REMOVE_RECURSE "${ZELKVON_STAGE}")
 file(MAKE_DIRECTORY "${ZELKVON_STAGE}")
 
 # Writes `source` as `name` in the door directory with `mode` ("data" or
-# "program"); a link there is reported and left alone.
+# "program"); a link there is reported and left alone. zelkvon_placed says
+# which.
 function(zelkvon_place source name mode)
   set(bits 644)
   if(mode STREQUAL "program")
@@ -28,9 +33,11 @@ function(zelkvon_place source name mode)
   endif()
   execute_process(COMMAND "${ZELKVON_INSTALL_FILE}" place "${door_dir}" "${name}" "${source}" ${bits}
                   RESULT_VARIABLE status ERROR_VARIABLE why)
+  set(zelkvon_placed TRUE PARENT_SCOPE)
   if(status EQUAL 3)
     string(STRIP "${why}" why)
     message(NOTICE "${why}")
+    set(zelkvon_placed FALSE PARENT_SCOPE)
   elseif(NOT status EQUAL 0)
     message(FATAL_ERROR "zelkvon: cannot install ${door_dir}/${name}: ${why}")
   endif()
@@ -68,6 +75,10 @@ if(CMAKE_INSTALL_DO_STRIP AND ZELKVON_STRIP)
 endif()
 message(STATUS "Installing: ${door_dir}/zelkvon")
 zelkvon_place("${door}" zelkvon program)
+set(door_sum "")
+if(zelkvon_placed)
+  file(SHA256 "${door}" door_sum)
+endif()
 
 set(recorded "")
 zelkvon_look(.zelkvon-installed manifest_found manifest_copy)
@@ -111,6 +122,9 @@ foreach(entry IN LISTS ZELKVON_KEPT_FILES)
     else()
       zelkvon_place("${source}" "${name}.new" "${mode}")
       message(NOTICE "zelkvon: kept your changed ${target}; the new one is beside it as ${name}.new")
+      if(zelkvon_placed)
+        list(APPEND new_manifest "${source_sum}  ${name}.new")
+      endif()
       # Still the sysop's: the next install must keep it too.
       set(record_sum "${installed_sum}")
     endif()
@@ -120,9 +134,25 @@ foreach(entry IN LISTS ZELKVON_KEPT_FILES)
   endif()
 endforeach()
 
+if(NOT door_sum STREQUAL "")
+  list(APPEND new_manifest "${door_sum}  zelkvon")
+endif()
+
+# Written whole beside the old one and renamed over it: an install stopped
+# half-way leaves the last manifest, never half of one.
 if(NOT manifest_found STREQUAL "alone")
   list(JOIN new_manifest "\n" text)
   file(WRITE "${ZELKVON_STAGE}/manifest" "${text}\n")
   zelkvon_place("${ZELKVON_STAGE}/manifest" .zelkvon-installed data)
 endif()
 file(REMOVE_RECURSE "${ZELKVON_STAGE}")
+
+if(NOT "$ENV{DOORUSER}" STREQUAL "")
+  # The door writes its score list, bulletins and logs into its directory.
+  execute_process(COMMAND chown -- "$ENV{DOORUSER}:" "${door_dir}" RESULT_VARIABLE owned
+                  ERROR_VARIABLE why)
+  if(NOT owned EQUAL 0)
+    message(FATAL_ERROR "zelkvon: cannot give ${door_dir} to $ENV{DOORUSER}: ${why}")
+  endif()
+  message(STATUS "Owner of ${door_dir}: $ENV{DOORUSER}")
+endif()

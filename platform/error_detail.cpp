@@ -63,6 +63,35 @@ ErrorContext::~ErrorContext() {
   p.step = std::move(outerStep_);
 }
 
+void NoteSpelling(std::string_view upper, std::string_view written) {
+  if (PlatformState* p = InstalledPlatform()) p->spellings.emplace_back(upper, written);
+}
+
+std::string ShownPath(std::string_view path, std::string_view resolved) {
+  std::string written;
+  if (const PlatformState* p = InstalledPlatform()) {
+    for (const auto& [upper, sysops] : p->spellings) {
+      const size_t slash = upper.rfind('/');
+      const size_t sysopsSlash = sysops.rfind('/');
+      if (path == upper) {
+        written = sysops;
+      } else if (slash != std::string::npos && sysopsSlash != std::string::npos &&
+                 path.substr(0, slash + 1) == upper.substr(0, slash + 1) &&
+                 path.find('/', slash + 1) == std::string_view::npos) {
+        // A file beside it, named by the door: in the directory as written.
+        written = sysops.substr(0, sysopsSlash + 1) + std::string(path.substr(slash + 1));
+      }
+    }
+  }
+  // A name the sysop did not write is shown as the lookup found it.
+  if (written.empty()) return AbsolutePath(resolved.empty() ? path : resolved);
+  std::string shown = AbsolutePath(written);
+  const std::string found = resolved.empty() ? shown : AbsolutePath(resolved);
+  // The lookup's own name only where it found a file that is there.
+  if (found != shown && access(found.c_str(), F_OK) == 0) shown += " (found as " + found + ")";
+  return shown;
+}
+
 std::string ErrorRole() {
   const std::string& role = CurrentPlatform().role;
   return role.empty() ? "file" : role;
@@ -71,7 +100,7 @@ std::string ErrorRole() {
 std::string ErrorNotice(const RunTimeError& error) {
   const ErrorDetail& detail = error.detail;
   if (detail.operation.empty()) return {};
-  const std::string shown = detail.resolved.empty() ? detail.path : detail.resolved;
+  const std::string shown = ShownPath(detail.path, detail.resolved);
   const std::string reason =
       detail.reason.empty() ? std::string(RuntimeErrorMessage(error.number)) : detail.reason;
   const std::string role = detail.role.empty() ? "file" : detail.role;

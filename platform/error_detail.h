@@ -58,5 +58,14 @@ std::string ErrorNotice(const RunTimeError& error);
 // The line a report of the error leaves: its notice, else the run-time
 // message and the number.
 std::string ReportNotice(const RunTimeError& error);
+// The door looks `upper` up (upper-cased, case-blind) where the sysop wrote
+// `written`: messages show the name as written, never the door's
+// upper-case form (a sysop would go and make that directory). Files in the
+// same directory are shown in the written directory too.
+void NoteSpelling(std::string_view upper, std::string_view written);
+// `path` as the sysop wrote it, in full, and when the lookup found the file
+// under another case (`resolved`, in full), that name beside it:
+// "/bbs/node1/door.sys (found as /bbs/node1/DOOR.SYS)".
+std::string ShownPath(std::string_view path, std::string_view resolved);
 // A name in the current directory said in full.
 std::string AbsolutePath(std::string_view path);

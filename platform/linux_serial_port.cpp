@@ -4,6 +4,7 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 
 #include "platform/error_detail.h"
 #include "platform/linux_services.h"
+#include "platform/safe_file.h"
 #include "platform/signals.h"
 
 namespace {
@@ -86,6 +88,31 @@ bool LinuxSerialPort::UsesStdio(int port) {
   const std::string name = "ZELKVON_COM" + std::to_string(port);
   const char* value = std::getenv(name.c_str());
   return value && std::string(value) == "stdio";
+}
+
+bool LinuxSerialPort::IsOwnTerminal(int port) {
+  // The controlling terminal's device, as the kernel keeps it for the
+  // process (field 7 of /proc/self/stat, after the name in parentheses).
+  std::string stat;
+  if (ReadRegularFile("/proc/self/stat", 4096, stat, false) != 0) return false;
+  const size_t name = stat.rfind(')');
+  if (name == std::string::npos) return false;
+  // After the name: the state, the parent, the group, the session, the terminal.
+  const char* field = stat.c_str() + name + 1;
+  for (int skipped = 0; skipped < 4 && *field; ++skipped) {
+    while (*field == ' ') ++field;
+    while (*field && *field != ' ') ++field;
+  }
+  char* end = nullptr;
+  const long terminal = std::strtol(field, &end, 10);
+  if (end == field || terminal == 0) return false;
+  const auto major = static_cast<unsigned>((terminal >> 8) & 0xfff);
+  const auto minor = static_cast<unsigned>((terminal & 0xff) | ((terminal >> 12) & 0xfff00));
+  struct stat line {};
+  const bool found = UsesStdio(port) ? fstat(STDIN_FILENO, &line) == 0
+                                     : ::stat(DevicePath(port).c_str(), &line) == 0;
+  return found && S_ISCHR(line.st_mode) && ::major(line.st_rdev) == major &&
+         ::minor(line.st_rdev) == minor;
 }
 
 int LinuxSerialPort::GivenFd(int port) const {
@@ -418,6 +445,17 @@ HandleKind LinuxSerialPort::DescribeHandle(int fd) {
 void LinuxSerialPort::UseHandle(int port, int fd) {
   handlePort_ = port;
   handleFd_ = fd;
+}
+
+std::string LinuxSerialPort::LineText() {
+  if (!open_) return "no line open";
+  struct stat st {};
+  const bool socket = fstat(inFd_, &st) == 0 && S_ISSOCK(st.st_mode);
+  const std::string kind = socket ? "a socket" : isatty(inFd_) ? "the terminal" : "the line";
+  if (handleFd_ >= 0)
+    return kind + " the board handed down as descriptor " + std::to_string(handleFd_);
+  if (stdio_) return kind + " on standard input and output";
+  return kind + " " + path_;
 }
 
 bool LinuxSerialPort::IsSocket() {

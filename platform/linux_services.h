@@ -59,6 +59,8 @@ class LinuxSerialPort : public SerialPort {
   HandleKind DescribeHandle(int fd) override;
   void UseHandle(int port, int fd) override;
   bool IsSocket() override;
+  bool IsOwnTerminal(int port) override;
+  std::string LineText() override;
 
   // True when ZELKVON_COMn says "stdio" for this port.
   static bool UsesStdio(int port);

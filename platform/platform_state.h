@@ -8,6 +8,8 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/error_detail.h"
 #include "platform/errors.h"
@@ -41,6 +43,9 @@ struct PlatformState {
   ErrorDetail noted;
   std::string role;
   ErrorDetail step;
+  // Names the door upper-cased, as the sysop wrote them (error_detail.h):
+  // the upper-case form and the written one.
+  std::vector<std::pair<std::string, std::string>> spellings;
   // The program's argument text (command_line.h).
   std::string commandLine;
   // The file service's numbered files, 1..kMaxFiles (files.h).

@@ -53,6 +53,15 @@ class SerialPort {
   virtual void UseHandle(int port, int fd) = 0;
   // The open line is a network socket: it then speaks telnet.
   virtual bool IsSocket() = 0;
+  // What the open line is, for the call log: "a telnet socket on
+  // standard input and output", "the terminal /dev/ttyS0".
+  virtual std::string LineText() { return "the port"; }
+  // The line `port` names (without opening it) is the door's own
+  // controlling terminal: a sysop playing at the console.
+  virtual bool IsOwnTerminal(int port) {
+    (void)port;
+    return false;
+  }
   // While a write waits for a line that takes nothing, `timeUp` is asked
   // now and then; once it turns true during the wait (the caller's time ran
   // out), the write ends as a lost carrier instead of waiting on.

@@ -10,6 +10,9 @@ struct Host {
   Console* console = nullptr;
   Shell* shell = nullptr;
   Waiter* waiter = nullptr;
+  // The machine's syslog socket the call log also goes to; none in tests
+  // that run the door in-process.
+  const char* syslogSocket = nullptr;
 };
 
 // The services of the call's value (runtime_state.h).

@@ -186,6 +186,15 @@ bool PortNamed(int port) {
   return !Setting(("ZELKVON_COM" + std::to_string(port)).c_str()).empty();
 }
 
+std::string PortLineText() { return Driver().LineText(); }
+
+int16_t PortForUnnamedLine() {
+  for (int16_t port = 1; port <= 4; ++port) {
+    if (PortNamed(port)) return Driver().IsOwnTerminal(port) ? 0 : port;
+  }
+  return 0;
+}
+
 HandleKind PortHandleKind(int fd) { return Driver().DescribeHandle(fd); }
 
 void PortUseHandle(int port, int fd) {

@@ -52,8 +52,14 @@ void PortQueryWindow(bool open);
 // The reports noted in the window so far, taken.
 std::vector<CursorReport> PortCursorReports();
 
+// What the open line is, for the call log.
+std::string PortLineText();
 // ZELKVON_COMn names the port's line.
 bool PortNamed(int port);
+// For a drop file that names no port: the first port whose line the sysop
+// named, or 0 (a local call) when none is named or that line is the door's
+// own terminal, where the sysop plays at the console.
+int16_t PortForUnnamedLine();
 // What kind of descriptor a board handed down.
 HandleKind PortHandleKind(int fd);
 // `port` is that descriptor from the next open on.

@@ -25,6 +25,7 @@
 #include "runtime/keyboard.h"
 #include "runtime/port.h"
 #include "runtime/waits.h"
+#include "state/call_record.h"
 #include "state/convert.h"
 #include "state/door_files.h"
 #include "state/door_state.h"
@@ -78,7 +79,12 @@ void AttachKeyHandlers() {
 void ReadConfiguration() {
   const ErrorContext context("configuration file");
   FileOpen(kConfigFile, Trim(CommandLine()), FileMode::kInput);
-  door.dropFilePath = UCase(Trim(FileLineInput(kConfigFile)));
+  // An editor's UTF-8 byte-order mark before line 1 is no part of the path.
+  std::string first = FileLineInput(kConfigFile);
+  if (first.rfind("\xEF\xBB\xBF", 0) == 0) first.erase(0, 3);
+  const std::string written = Trim(first);
+  door.dropFilePath = UCase(written);
+  NoteSpelling(door.dropFilePath, written);
   door.bbsName = Trim(FileLineInput(kConfigFile));
   door.sysopFirstName = Trim(FileLineInput(kConfigFile));
   door.sysopLastName = Trim(FileLineInput(kConfigFile));
@@ -93,9 +99,10 @@ namespace {
   LocalPrint("Must specify path to PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS or DORINFOx.DEF", true);
   const std::string notice =
       "zelkvon: configuration file " + AbsolutePath(Trim(CommandLine())) +
-      ", line 1: " + door.dropFilePath +
+      ", line 1: " + ShownPath(door.dropFilePath, "") +
       " is not a PCBOARD.SYS, DOOR.SYS, DOOR32.SYS, CALLINFO.BBS or DORINFOx.DEF name";
   LocalPrint(notice, true);
+  CallLog("configuration error: " + notice.substr(9));
   WaitSeconds(2);
   FileCloseAll();
   EndProgram(kExitConfigurationError, notice);

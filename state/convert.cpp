@@ -86,6 +86,8 @@ double ParseNumber(std::string_view text) {
 
 }  // namespace
 
+double FieldValue(std::string_view text) { return ParseNumber(text); }
+
 double Val(std::string_view text) {
   const double value = ParseNumber(text);
   return std::isfinite(value) ? value : 0;

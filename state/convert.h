@@ -19,6 +19,9 @@ std::string Right(std::string_view text, size_t n);
 // The numeric value at the start of a text: blanks skipped, an optional
 // sign, digits with an optional point and exponent; 0 when no number is there.
 double Val(std::string_view text);
+// The number a field reads as, before any bound: infinite where it is too
+// large for a double.
+double FieldValue(std::string_view text);
 // Whole numbers, halves to the even neighbour (as the processor rounds)
 // or away from zero. Done here rather than by the maths library, which
 // would otherwise be mapped into every node's memory for these two.

@@ -121,6 +121,15 @@ struct DoorState {
   int16_t noNewlineOnce = 0;  // marker
   std::string inputText;      // the last answer read
   std::string bulletinFile;
+  std::string scoresKeptAs;  // where a reset kept the list it replaced ("" for none)
+  // For the call log: how the call ended, the cash as the game last settled
+  // it, and the caller's place on the list (0 unknown, -1 not on it).
+  // A check reads the drop file as a call would but takes no line: a
+  // descriptor the board hands down is only named (marker).
+  int16_t checkOnly = 0;
+  std::string callEnding;
+  double callCash = 0;
+  int listPlace = 0;
 
   // The writers' bookkeeping: which format was read, and what each writer needs back as it was
   // read.

@@ -61,7 +61,10 @@ void SysopShell() {
   Display("Press ENTER to continue", pc::kLightCyan, pc::kBlack, 0, 0, 0, 0, 1, 1, 0);
 }
 
-void SysopEndCall() { ExitDoor("Y"); }
+void SysopEndCall() {
+  door.callEnding = "the sysop ended it (F8)";
+  ExitDoor("Y");
+}
 
 void ToggleDisplay() {
   if (door.screenOn != 0) {

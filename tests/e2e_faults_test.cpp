@@ -331,10 +331,12 @@ TEST_P(FileSizeLimit, LeavesThePreviousFilesWholeAndLogsTheError) {
 
   // Nothing beside them: no replacement left half-written. The list's lock
   // file is the door's own (taken at start-up to make sure it can be) and
-  // stays.
+  // stays, and so does the node's lock beside the configuration.
   std::set<std::string> expected = names;
   expected.insert("JAMBIK.ERR");
   expected.insert("ZELKVON.LCK");
+  expected.insert("ZELKVON.CFG.LCK");
+  expected.insert("ZELKVON.LOG");
   EXPECT_EQ(Listing(Entries(door.Dir())), Listing(expected));
 }
 

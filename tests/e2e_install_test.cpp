@@ -14,17 +14,11 @@
 
 #include "tests/support/attacker.h"
 #include "tests/support/run_command.h"
+#include "tests/support/text.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 void Spit(const fs::path& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -42,6 +36,7 @@ const Shipped kShipped[] = {
     {"INST.ANS", "demo/door/INST.ANS"},
     {"INST.ASC", "demo/door/INST.ASC"},
     {"NODE1.CFG", "demo/door/ZELKVON.CFG.sample"},
+    {"zelkvon.ini", "install/zelkvon.ini"},
     {"zelkvon.sh", "install/zelkvon.sh"},
 };
 
@@ -102,11 +97,29 @@ TEST_F(InstallTest, StartScriptRunsTheNodesConfigurationInTheDoorDirectory) {
   script.dir = "/";
   const CommandRun run = RunCommand(script);
   EXPECT_EQ(run.status, 1) << run.err;
-  // The door upper-cases the path; the part that exists is found as it is.
-  EXPECT_NE(run.err.find("zelkvon: cannot open drop file " + dir_ + "/NODE1/DOOR.SYS"),
+  // The path as the configuration wrote it, never the door's upper-case form.
+  EXPECT_NE(run.err.find("zelkvon: cannot open drop file " + dir_ + "/node1/DOOR.SYS"),
             std::string::npos)
       << run.err;
   EXPECT_TRUE(fs::exists(At("JAMBIK.ERR"))) << "the door did not run in its directory";
+}
+
+// Started with no node number, as a sysop trying it by hand would, the
+// script says how it is meant to be run instead of starting a door on a
+// configuration that is not there.
+TEST_F(InstallTest, StartScriptWithoutANodeNumberPrintsItsUsage) {
+  Install();
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, std::vector<std::string>{"one"}}) {
+    Invocation script;
+    script.argv = {At("zelkvon.sh").string()};
+    script.argv.insert(script.argv.end(), args.begin(), args.end());
+    const CommandRun run = RunCommand(script);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err.rfind("usage: zelkvon.sh NODE\n", 0), 0u) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+  EXPECT_FALSE(fs::exists(At("JAMBIK.ERR"))) << "a door ran";
 }
 
 // Each file a sysop may edit, changed between two installs.

@@ -92,35 +92,8 @@ TEST(EndToEndLine, ATelnetClientPlaysAHandInCharacterModeAndQuits) {
                                           PtyDoor::Line::kSocket);
   options.telnetClient = true;
   PtyDoor run(options);
-  Screen screen;
-  ASSERT_TRUE(WaitForCaller(run, AtMenu, screen)) << run.received();
-  // One key and no Enter: only a client in character mode sends it now.
-  run.Send("b");
-  ASSERT_TRUE(WaitForCaller(
-      run,
-      [](const Screen& s) { return s.RowText(20).find("Amount of Wager:") != std::string::npos; },
-      screen))
-      << run.received();
-  run.Send("10");
-  ASSERT_TRUE(WaitForCaller(
-      run,
-      [](const Screen& s) { return s.RowText(18).find("Hands Played: 1") != std::string::npos; },
-      screen))
-      << run.received();
-  ASSERT_TRUE(WaitForCaller(
-      run,
-      [&](const Screen& s) { return Occurrences(run.received(), "uit Game: ") >= 2 && AtMenu(s); },
-      screen));
-  run.Send("q");
-  ASSERT_TRUE(WaitForCaller(
-      run,
-      [](const Screen& s) {
-        return s.RowText(11).find("Would you like to see the Top Ten List? [Y/n] >") !=
-               std::string::npos;
-      },
-      screen))
-      << run.received();
-  run.Send("n");
+  // One key and no Enter for each answer: only a client in character mode sends it then.
+  ASSERT_EQ(PlayAHandAndQuit(run), "");
   ASSERT_EQ(run.WaitExit(15), 0);
   // The client echoed nothing itself: the terminal's cursor report never showed.
   EXPECT_EQ(run.received().find("1;1R"), std::string::npos);

@@ -103,7 +103,7 @@ const Case kCases[] = {
        return Normal(node);
      },
      false,
-     "zelkvon: configuration file {dir}/ZELKVON.CFG, line 1: {DIR}/DROP.TXT is not a "
+     "zelkvon: configuration file {dir}/ZELKVON.CFG, line 1: {dir}/DROP.TXT is not a "
      "PCBOARD.SYS, DOOR.SYS, DOOR32.SYS, CALLINFO.BBS or DORINFOx.DEF name",
      0, kExitConfigurationError},
     // The log is there and may be appended to; the directory takes no new file.
@@ -154,16 +154,7 @@ const Case kCases[] = {
 };
 
 std::string Expand(std::string text, const std::string& dir) {
-  for (const auto& [mark, value] :
-       {std::pair<std::string, std::string>{"{dir}", dir}, {"{DIR}", [&] {
-                                                              std::string upper = dir;
-                                                              for (char& c : upper)
-                                                                c = static_cast<char>(toupper(c));
-                                                              return upper;
-                                                            }()}}) {
-    for (size_t at; (at = text.find(mark)) != std::string::npos;)
-      text.replace(at, mark.size(), value);
-  }
+  for (size_t at; (at = text.find("{dir}")) != std::string::npos;) text.replace(at, 5, dir);
   return text;
 }
 
@@ -244,6 +235,70 @@ TEST(SetupMistakeOnOneSocket, TellsTheCallerNothingOfThePaths) {
   const std::vector<std::string> log = CrLfLines(node.files.ReadFile("JAMBIK.ERR"));
   ASSERT_EQ(log.size(), 1u);
   EXPECT_TRUE(IsErrorReportLine(log[0], 53)) << log[0];
+}
+
+}  // namespace
+
+namespace {
+
+// The lookup is blind to case, but what the sysop reads is the path as the
+// configuration wrote it, and the name found beside it when its case
+// differs: never the door's upper-case form, which names no directory.
+TEST(PathsAsWritten, MessagesAndCheckShowTheConfigurationsSpelling) {
+  Node node;
+  node.WriteOpen("DOOR.SYS", "COM1:\r\n");  // too short to read
+  node.config = node.files.WriteConfig(node.Dir() + "/door.sys");
+  CommandRun run = RunDoor({node.config}, node.Dir());
+  EXPECT_NE(run.err.find("zelkvon: cannot read drop file " + node.Dir() + "/door.sys (found as " +
+                         node.Dir() + "/DOOR.SYS): too short to be one"),
+            std::string::npos)
+      << run.err;
+
+  node.config = node.files.WriteConfig(node.Dir() + "/bbs/node1/DOOR.SYS");
+  run = RunDoor({"--check", node.config}, node.Dir());
+  EXPECT_NE(run.out.find("line 1, drop file: " + node.Dir() + "/bbs/node1/DOOR.SYS\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("FAIL  drop file " + node.Dir() + "/bbs/node1/DOOR.SYS: "),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.out.find("/BBS/NODE1"), std::string::npos) << run.out;
+}
+
+// A configuration saved by an editor that starts files with a UTF-8
+// byte-order mark reads as if it had none.
+TEST(PathsAsWritten, AConfigurationWithAByteOrderMarkReadsAsWithout) {
+  Node node;
+  node.files.WriteFile("ZELKVON.CFG",
+                       "\xEF\xBB\xBF" + node.Dir() + "/DOOR.SYS\r\nBoard\r\nSam\r\nSysop\r\n");
+  const CommandRun run = RunDoor({"--check", node.config}, node.Dir());
+  EXPECT_NE(run.out.find("ok    line 1, drop file: " + node.Dir() + "/DOOR.SYS\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("ok    drop file " + node.Dir() + "/DOOR.SYS: DOOR.SYS format"),
+            std::string::npos)
+      << run.out;
+}
+
+// A number a DOOR.SYS line holds that the door cannot: the line and the
+// number in what the sysop reads, the error log's line as it always was.
+TEST(PathsAsWritten, AnOverflowNamesTheFileAndTheLine) {
+  Node node;
+  std::vector<std::string> lines = ScratchDir::DoorSysLines();
+  lines[0] = "COM0:";
+  lines[18] = "86400";  // seconds where minutes are meant
+  node.WriteOpen("DOOR.SYS", ScratchDir::JoinLines(lines));
+  const CommandRun run = RunDoor({node.config}, node.Dir());
+  EXPECT_EQ(run.status, kExitRunTimeError);
+  EXPECT_NE(run.err.find("zelkvon: cannot read drop file " + node.Dir() +
+                         "/DOOR.SYS: DOOR.SYS line 19: 86400 is past 32767"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(node.files.ReadFile("ZELKVON.LOG").find("DOOR.SYS line 19: 86400 is past 32767"),
+            std::string::npos);
+  const std::vector<std::string> log = CrLfLines(node.files.ReadFile("JAMBIK.ERR"));
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].rfind("Jambik: ERROR #  6  in Line 0  ON ", 0), 0u) << log[0];
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -287,6 +288,18 @@ TEST(ScoresCommand, ResetEmptiesTheListUnderTheNameTheListGives) {
 
   const CommandRun run = RunDoor({"--reset-scores"}, scored.Dir());
   EXPECT_EQ(run.status, kExitCallEnded) << run.err;
+  // The old list is kept whole beside it under the reset's date, and said where.
+  std::vector<std::string> copies;
+  for (const auto& entry : std::filesystem::directory_iterator(scored.Dir())) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("ZELKVON.BUL.2", 0) == 0) copies.push_back(name);
+  }
+  ASSERT_EQ(copies.size(), 1u) << run.out;
+  EXPECT_EQ(copies[0].size(), std::string("ZELKVON.BUL.20261225-203105").size()) << copies[0];
+  EXPECT_EQ(scored.files.ReadFile(copies[0]), list);
+  EXPECT_NE(run.out.find("The old list is kept as " + scored.files.Path(copies[0]) + "."),
+            std::string::npos)
+      << run.out;
   const std::vector<std::string> after = CrLfLines(scored.files.ReadFile("ZELKVON.BUL"));
   ASSERT_EQ(after.size(), 11u);
   EXPECT_EQ(after[0], "BULLETIN.BLT");

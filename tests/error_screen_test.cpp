@@ -76,14 +76,15 @@ const Case kCases[] = {
        lines[18] = "99999";
        h.PrepareDoorSys(lines);
      },
-     {"Overflow", "zelkvon: cannot read drop file {dir}/DOOR.SYS: Overflow"},
+     {"Overflow",
+      "zelkvon: cannot read drop file {dir}/DOOR.SYS: DOOR.SYS line 19: 99999 is past 32767"},
      6,
      kExitRunTimeError},
     {"UnknownFormat",
      [](DoorHarness& h) { h.WriteConfig(h.Path("DOOR.TXT")); },
      {"Configuration error!",
       "Must specify path to PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS or DORINFOx.DEF",
-      "zelkvon: configuration file {dir}/ZELKVON.CFG, line 1: {DIR}/DOOR.TXT is not a "
+      "zelkvon: configuration file {dir}/ZELKVON.CFG, line 1: {dir}/DOOR.TXT is not a "
       "PCBOARD.SYS, DOOR.SYS, DOOR32.SYS, CALLINFO.BBS or DORINFOx.DEF name"},
      0,
      kExitConfigurationError},
@@ -91,10 +92,7 @@ const Case kCases[] = {
 
 std::string Expand(std::string text, const DoorHarness& h) {
   const std::string dir = h.Path("").substr(0, h.Path("").size() - 1);
-  std::string upper = dir;
-  for (char& c : upper) c = static_cast<char>(toupper(c));
   for (size_t at; (at = text.find("{dir}")) != std::string::npos;) text.replace(at, 5, dir);
-  for (size_t at; (at = text.find("{DIR}")) != std::string::npos;) text.replace(at, 5, upper);
   return text;
 }
 

@@ -99,7 +99,8 @@ TEST(UsageTextTest, NamesEveryOptionAndStatus) {
   const std::string usage = UsageText();
   for (const char* option :
        {"--check", "--scores", "--reset-scores", "--console", "--help", "--version", "ZELKVON_COM1",
-        "stdio", "ZELKVON_CHARSET", "ZELKVON_TELNET"}) {
+        "stdio", "ZELKVON_CHARSET", "ZELKVON_TELNET", "ZELKVON_OUTPUT", "zelkvon.ini",
+        "charset =", "output =", "telnet =", "com1 ="}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
     if (option[0] == '-') {
       EXPECT_NE(static_cast<int>(ParseCommandLine({option, "."}).command),

@@ -94,6 +94,7 @@ TEST(PutSys, AWriteBackThatFailsLeavesTheBoardsFileWhole) {
               std::string::npos);
     std::set<std::string> after = DirectoryOf(h);
     after.erase("JAMBIK.ERR");
+    after.erase("ZELKVON.LOG");
     EXPECT_EQ(after, files) << "nothing half-written is left beside it";
   }
 }

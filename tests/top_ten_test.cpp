@@ -313,8 +313,8 @@ TEST(TopTenErrors, AFailedRewriteLeavesTheOldFilesWhole) {
   EXPECT_EQ(h.ReadFile("ZELKVON.BLT"), "old plain");
   EXPECT_NE(h.ReadFile("JAMBIK.ERR").find("ERROR #  57 "), std::string::npos);
   // Nothing half-written is left beside the old files.
-  EXPECT_EQ(DirectoryNames(h),
-            (std::vector<std::string>{"JAMBIK.ERR", "ZELKVON.BLT", "ZELKVON.BUL", "ZELKVON.LCK"}));
+  EXPECT_EQ(DirectoryNames(h), (std::vector<std::string>{"JAMBIK.ERR", "ZELKVON.BLT", "ZELKVON.BUL",
+                                                         "ZELKVON.LCK", "ZELKVON.LOG"}));
 
   // The lock went with the failed call: the next one gets it at once.
   ErrorTrap(OnError);

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "tests/support/caller_terminal.h"
+#include "tests/support/text.h"
 
 namespace fs = std::filesystem;
 
@@ -72,4 +73,43 @@ struct Responder {
 
 void Answer(DoorHarness& h, std::function<std::string(Prompt)> answer) {
   h.Then(Responder{&h, std::move(answer)});
+}
+
+std::string PlayAHandAndQuit(PtyDoor& run) {
+  struct Step {
+    const char* type;  // sent once the step before it showed
+    int row;
+    const char* shows;
+  };
+  static const Step kSteps[] = {
+      {"", 22, "(B)et (I)nstructions (H)igh Scores (R)edraw Screen (Q)uit Game:"},
+      {"b", 20, "Amount of Wager:"},
+      {"10", 18, "Hands Played: 1"},
+      {"", 22, "(Q)uit Game:"},
+      {"q", 11, "Would you like to see the Top Ten List? [Y/n] >"},
+  };
+  size_t menus = 0;
+  for (const Step& step : kSteps) {
+    run.Send(step.type);
+    // The menu of the next hand comes after the outcome's pause: the
+    // second one sent, not the first still on the screen.
+    const size_t menusWanted = std::string_view(step.shows) == "(Q)uit Game:" ? 2 : 0;
+    const bool shown = run.WaitUntil(
+        [&] {
+          menus = Occurrences(run.received(), "uit Game: ");
+          return menus >= menusWanted &&
+                 PaintCallerScreen(run.received()).RowText(step.row).find(step.shows) !=
+                     std::string::npos;
+        },
+        20);
+    if (!shown) {
+      std::string screen;
+      const Screen painted = PaintCallerScreen(run.received());
+      for (int row = 1; row <= 23; ++row) screen += painted.RowText(row) + "\n";
+      return "never saw \"" + std::string(step.shows) + "\" on row " + std::to_string(step.row) +
+             "; the caller's screen:\n" + screen;
+    }
+  }
+  run.Send("n");
+  return "";
 }

@@ -10,6 +10,7 @@
 #include "term/screen.h"
 #include "tests/support/caller_terminal.h"
 #include "tests/support/door_harness.h"
+#include "tests/support/pty_door.h"
 
 // Copies ZELKVON.ANS, ZELKVON.ASC, INST.ANS and INST.ASC into the door's directory.
 void CopyDisplayFiles(const ScratchDir& h);
@@ -27,3 +28,9 @@ Prompt LastPrompt(const std::string& sent);
 // and returns the bytes to type ("" types nothing). It stays in the script
 // until the door ends.
 void Answer(DoorHarness& h, std::function<std::string(Prompt)> answer);
+
+// A caller on a real line of the built door (a telnet client in character
+// mode, say): waits for the menu, bets 10 on one hand with single keys and
+// no Enter, quits and declines the list. "" when every step came, else what
+// the caller waited for in vain and what the screen showed.
+std::string PlayAHandAndQuit(PtyDoor& run);

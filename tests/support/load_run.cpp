@@ -22,13 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 std::vector<std::string> DoorSys(int node, const std::string& name) {
   return {"COM1:",     "2400",
           "8",         std::to_string(node),
@@ -61,7 +54,7 @@ std::vector<std::string> DoorSys(int node, const std::string& name) {
 // From the scheduler's own count in nanoseconds: clock ticks of 10 ms
 // could not see a door that waits as little as these do.
 double CpuSeconds(pid_t pid) {
-  const std::string text = ReadText("/proc/" + std::to_string(pid) + "/schedstat");
+  const std::string text = Slurp("/proc/" + std::to_string(pid) + "/schedstat");
   return std::atof(text.c_str()) / 1e9;
 }
 
@@ -235,7 +228,7 @@ LoadResult RunLoad(const LoadOptions& options) {
 
   // Every drop file came back whole, for its own caller.
   for (const Caller& c : callers) {
-    const auto lines = CrLfLines(ReadText(dir / ("NODE" + std::to_string(c.node)) / "DOOR.SYS"));
+    const auto lines = CrLfLines(Slurp(dir / ("NODE" + std::to_string(c.node)) / "DOOR.SYS"));
     if (lines.size() != 52 || lines[9] != c.name || lines[3] != std::to_string(c.node) ||
         (lines[18] != "60" && lines[18] != "59")) {
       result.problems.push_back(c.name + ": drop file not written back correctly");
@@ -249,9 +242,9 @@ LoadResult RunLoad(const LoadOptions& options) {
   }
   std::stable_sort(expected.begin(), expected.end(),
                    [](const auto& a, const auto& b) { return a.first > b.first; });
-  const auto list = CrLfLines(ReadText(dir / "ZELKVON.BUL"));
-  const auto plain = CrLfLines(ReadText(dir / "ZELKVON.BLT"));
-  const auto colour = CrLfLines(ReadText(dir / "ZELKVONG.BLT"));
+  const auto list = CrLfLines(Slurp(dir / "ZELKVON.BUL"));
+  const auto plain = CrLfLines(Slurp(dir / "ZELKVON.BLT"));
+  const auto colour = CrLfLines(Slurp(dir / "ZELKVONG.BLT"));
   if (list.size() != 11 || plain.size() != 14 || colour.size() != 14) {
     result.problems.push_back("the score list or a bulletin is not whole");
   } else {
@@ -278,7 +271,7 @@ LoadResult RunLoad(const LoadOptions& options) {
     }
   }
   if (fs::exists(dir / "JAMBIK.ERR")) {
-    result.problems.push_back("the error log holds: " + ReadText(dir / "JAMBIK.ERR"));
+    result.problems.push_back("the error log holds: " + Slurp(dir / "JAMBIK.ERR"));
   }
   callers.clear();  // no door process is left behind
   fs::remove_all(dir);

@@ -114,6 +114,10 @@ double SteadySeconds() {
 std::string DoorBinary() { return ZELKVON_BIN; }
 
 PtyDoor::PtyDoor(Options options) : options_(std::move(options)) {
+  if (options_.line == Line::kTelnetTo) {
+    pid_ = StartTelnet(options_.telnetPort, lineMaster_);
+    return;
+  }
   std::string lineSlave;
   std::string sysopSlave;
   if (options_.line != Line::kNone) lineMaster_ = OpenPtyMaster(lineSlave);
@@ -149,6 +153,7 @@ PtyDoor::PtyDoor(Options options) : options_(std::move(options)) {
     if (std::string_view(*e).rfind("ZELKVON_COM", 0) != 0 && !overridden(*e)) env.emplace_back(*e);
   }
   if (options_.line == Line::kCom1Device) env.push_back("ZELKVON_COM1=" + lineSlave);
+  if (options_.com1IsSysopTerminal) env.push_back("ZELKVON_COM1=" + sysopSlave);
   if (options_.line == Line::kStdio ||
       (options_.line == Line::kSocket && options_.lineHandle < 0)) {
     env.push_back("ZELKVON_COM1=stdio");
@@ -172,9 +177,12 @@ PtyDoor::PtyDoor(Options options) : options_(std::move(options)) {
   std::vector<char*> envp;
   for (std::string& entry : env) envp.push_back(entry.data());
   envp.push_back(nullptr);
-  std::string binary = DoorBinary();
-  std::string config = options_.config;
-  char* argv[] = {binary.data(), config.data(), nullptr};
+  std::vector<std::string> words = options_.wrapper;
+  words.push_back(DoorBinary());
+  words.push_back(options_.config);
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
 
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
@@ -210,7 +218,7 @@ PtyDoor::PtyDoor(Options options) : options_(std::move(options)) {
       constexpr uid_t kNobody = 65534;
       if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(123);
     }
-    execve(argv[0], argv, envp.data());
+    execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   if (doorSocket >= 0) close(doorSocket);

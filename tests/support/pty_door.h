@@ -21,8 +21,10 @@ class PtyDoor {
  public:
   // kSocket: a loopback TCP connection, the door's end on its standard
   // input and output (or on `lineHandle`), the caller's end held here or
-  // by a telnet client.
-  enum class Line { kCom1Device, kStdio, kNone, kSocket };
+  // by a telnet client. kTelnetTo: no door of its own; Debian's telnet
+  // client calls `telnetPort` on the loopback, where a service (inetd,
+  // xinetd) starts the door, and the client is the process waited for.
+  enum class Line { kCom1Device, kStdio, kNone, kSocket, kTelnetTo };
   struct Options {
     std::string dir;     // the door's directory (its working directory)
     std::string config;  // the command line
@@ -41,6 +43,12 @@ class PtyDoor {
     int lineHandle = -1;
     // kSocket: Debian's telnet client on a pseudo-terminal is the caller's end.
     bool telnetClient = false;
+    int telnetPort = 0;  // kTelnetTo
+    // ZELKVON_COM1 names the sysop's terminal, the door's own (with
+    // sysopTerminal and Line::kNone).
+    bool com1IsSysopTerminal = false;
+    // Words before the door's own command line (a program that runs it).
+    std::vector<std::string> wrapper;
     // The door's standard error goes to this file (created anew) instead
     // of /dev/null, when set.
     std::string stderrPath;
