@@ -137,8 +137,7 @@ int Read(int dir, const std::string& path, const std::string& name, const char* 
 int main(int argc, char** argv) {
   const std::string verb = argc > 1 ? argv[1] : "";
   if (!((verb == "place" && argc == 6) || (verb == "read" && argc == 5))) {
-    std::fprintf(stderr,
-                 "usage: %s place DIR NAME SOURCE MODE | read DIR NAME COPY\n",
+    std::fprintf(stderr, "usage: %s place DIR NAME SOURCE MODE | read DIR NAME COPY\n",
                  argc > 0 ? argv[0] : "zelkvon_install_file");
     return 1;
   }
@@ -150,10 +149,9 @@ int main(int argc, char** argv) {
   const std::string path = std::string(argv[2]) + "/" + name;
   const int dir = open(argv[2], O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return Fail(argv[2]);
-  const int status = verb == "place"
-                         ? Place(dir, path, name, argv[4],
-                                 static_cast<mode_t>(std::strtoul(argv[5], nullptr, 8)))
-                         : Read(dir, path, name, argv[4]);
+  const int status = verb == "place" ? Place(dir, path, name, argv[4],
+                                             static_cast<mode_t>(std::strtoul(argv[5], nullptr, 8)))
+                                     : Read(dir, path, name, argv[4]);
   close(dir);
   return status;
 }

@@ -312,7 +312,8 @@ TEST_F(EndToEndConsole, TheShellRunsAtTheConsoleAndAConsoleThatVanishesInAChat) 
   ASSERT_TRUE(CallerSees(run, "Sysop CHAT active at ", chatFrom));
   ASSERT_TRUE(console->RowStarts(1, "Sysop CHAT active at ")) << Dump(console->screen);
   console.reset();  // SIGKILL: no detach, the socket just closes
-  EXPECT_TRUE(CallerSees(run, "Sysop CHAT ended at ", chatFrom)) << Visible(run.received(), chatFrom);
+  EXPECT_TRUE(CallerSees(run, "Sysop CHAT ended at ", chatFrom))
+      << Visible(run.received(), chatFrom);
 
   // The game goes on where the chat found it, and the next console sees it.
   const size_t after = run.received().size();
