@@ -42,29 +42,15 @@ double SecondsUntilTimer() {
 
 void CarrierHandler(EventHandler handler) { Events().carrier.handler = handler; }
 
-void CarrierEnable(bool on) {
-  Event& carrier = Events().carrier;
-  carrier.on = on;
-  if (!on) carrier.pending = false;
-}
+void CarrierEnable(bool on) { Events().carrier.Enable(on); }
 
-void RaiseCarrierLost() {
-  Event& carrier = Events().carrier;
-  if (carrier.on) carrier.pending = true;
-}
+void RaiseCarrierLost() { Events().carrier.Raise(); }
 
 void ConsoleLostHandler(EventHandler handler) { Events().consoleLost.handler = handler; }
 
-void ConsoleLostEnable(bool on) {
-  Event& lost = Events().consoleLost;
-  lost.on = on;
-  if (!on) lost.pending = false;
-}
+void ConsoleLostEnable(bool on) { Events().consoleLost.Enable(on); }
 
-void RaiseConsoleLost() {
-  Event& lost = Events().consoleLost;
-  if (lost.on) lost.pending = true;
-}
+void RaiseConsoleLost() { Events().consoleLost.Raise(); }
 
 bool EventPending() {
   return CarrierServable() || TimerDue() || Events().consoleLost.Servable() || KeyTrapPending();

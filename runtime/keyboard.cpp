@@ -40,9 +40,7 @@ void KeyTrapHandler(int trap, EventHandler handler) {
 
 void KeyTrapEnable(int trap, bool on) {
   if (trap < 1 || trap > kTraps) return;
-  Event& event = Traps()[trap].event;
-  event.on = on;
-  if (!on) event.pending = false;
+  Traps()[trap].event.Enable(on);
 }
 
 bool KeyTrapTake(const PcKey& key) {
