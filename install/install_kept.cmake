@@ -15,12 +15,15 @@
 #
 # Run at install time with ZELKVON_KEPT_FILES set to "source|name|mode;...",
 # ZELKVON_DOOR to the built door, ZELKVON_INSTALL_FILE to the tool,
-# ZELKVON_STRIP to strip and ZELKVON_STAGE to that folder.
+# ZELKVON_STRIP to strip and ZELKVON_STAGE to where that folder is made.
 
 set(door_dir "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
 set(manifest "${door_dir}/.zelkvon-installed")
 file(MAKE_DIRECTORY "${door_dir}")
-file(REMOVE_RECURSE "${ZELKVON_STAGE}")
+# A folder of this run's own: installs into other directories may run at
+# the same time from the same build.
+string(RANDOM LENGTH 16 run)
+set(ZELKVON_STAGE "${ZELKVON_STAGE}/${run}")
 file(MAKE_DIRECTORY "${ZELKVON_STAGE}")
 
 # Writes `source` as `name` in the door directory with `mode` ("data" or

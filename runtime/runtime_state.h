@@ -40,6 +40,9 @@ struct KeyTrap {
 struct KeyboardState {
   std::array<KeyTrap, kLastUserTrap + 1> traps{};
   std::deque<PcKey> buffer;
+  // Keys behind a trapped key whose last press is not yet served: they
+  // wait for its handler, so a second press is a second event.
+  std::deque<PcKey> held;
 };
 
 // The timer and the carrier-lost event (events.h).

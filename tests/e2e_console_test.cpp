@@ -404,6 +404,15 @@ TEST_F(EndToEndConsole, TheDisplayBackOnShowsFreshStatusRowsAndCtrlLRedrawsItAll
     return true;
   })) << Dump(console.screen);
   EXPECT_TRUE(console.screen.faults().empty()) << console.screen.faults().front();
+
+  // F9 twice in one burst: off and on again, never left off.
+  console.Send(std::string(term::kF9) + std::string(term::kF9));
+  EXPECT_TRUE(console.Until([&] {
+    for (int row = 1; row <= 23; ++row) {
+      if (!console.screen.RowText(row).empty()) return false;
+    }
+    return console.screen.RowText(24).rfind(kStatusTop, 0) == 0;
+  })) << Dump(console.screen);
   console.Send(term::kF8);
   EXPECT_EQ(run.WaitExit(10), 0);
 }

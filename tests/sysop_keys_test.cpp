@@ -182,6 +182,20 @@ TEST_F(SysopKeysTest, DisplayOffAndOnAgain) {
   EXPECT_NE(Sent().find("Sysop CHAT active at "), std::string::npos);
 }
 
+// F9 twice so fast that both presses come in one read of the terminal:
+// two toggles, the display back on, never one press lost to the other.
+TEST_F(SysopKeysTest, F9TwiceInOneBurstTurnsTheDisplayOffAndOnAgain) {
+  Start();
+  h.Sysop(std::string(term::kF9) + std::string(term::kF9) + "x").Then([&] {
+    EXPECT_EQ(door.screenOn, -1);
+    EXPECT_EQ(h.screen().RowText(24), kStandardRow24);
+    EXPECT_EQ(h.console.redraws, 1);
+  });
+  h.Sysop("\r");
+  ASSERT_FALSE(Wait());
+  EXPECT_EQ(door.inputText, "x") << "the key typed after them comes after them";
+}
+
 TEST_F(SysopKeysTest, ShellTellsTheCallerAndComesBack) {
   Start();
   h.shell.during = [&] {
