@@ -244,6 +244,43 @@ Bytes BytesOf(const std::string& dir, const std::string& config, const std::stri
 
 double SlowLineSeconds(double bytes) { return bytes * kBitsPerByte / kSlowLine; }
 
+struct Flooded {
+  double cpuUsPerKey = 0;
+  double outPerIn = 0;
+};
+
+// A caller floods the menu with `keys` Enters, written as fast as the line
+// takes them while everything the door sends is read; then a bet, whose
+// prompt shows once every key before it was answered.
+Flooded FloodOf(const std::string& dir, const std::string& config, int keys) {
+  Flooded f;
+  auto door = StartDoor(dir, config);
+  CallerView view(*door);
+  if (!view.Until(AtMenu, 30)) return f;
+  const size_t mark = door->received().size();
+  const Usage before = UsageOf(door->pid());
+  const std::string flood(static_cast<size_t>(keys), '\r');
+  const int fd = door->LineFd();
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  for (size_t sent = 0; sent < flood.size();) {
+    pollfd p{fd, POLLIN | POLLOUT, 0};
+    if (poll(&p, 1, 10000) <= 0) return f;
+    if (p.revents & POLLIN) door->Drain();
+    if (!(p.revents & POLLOUT)) continue;
+    const ssize_t n = write(fd, flood.data() + sent, flood.size() - sent);
+    if (n > 0) sent += static_cast<size_t>(n);
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  door->Send("B");
+  if (!view.Until(AtWager, 60)) return f;
+  const Usage after = UsageOf(door->pid());
+  f.cpuUsPerKey = (after.cpuNs - before.cpuNs) / 1e3 / keys;
+  f.outPerIn = static_cast<double>(door->received().size() - mark) / (keys + 1);
+  door->HangUp();
+  door->WaitExit(10);
+  return f;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -252,7 +289,8 @@ int main(int argc, char** argv) {
   const std::string spinBinary = argc > 3 ? argv[3] : "";
   const std::string echoBinary = argc > 4 ? argv[4] : "";
   constexpr int kRuns = 3;
-  // BENCH_ONLY=echo,bytes runs only those parts.
+  // BENCH_ONLY=echo,bytes runs only those parts (startup, echo, syscalls,
+  // bytes, flood, memory, idle, spin).
   const char* only = std::getenv("BENCH_ONLY");
   const auto Wanted = [only](const char* part) { return !only || std::strstr(only, part); };
   char templ[] = "/tmp/zelkvon-bench-XXXXXX";
@@ -369,6 +407,30 @@ int main(int argc, char** argv) {
     bytesLine("bytes, opening screen:", exact, diff, &Bytes::opening);
     bytesLine("bytes per hand:", exact, diff, &Bytes::hand);
     bytesLine("bytes, redraw (key R):", exact, diff, &Bytes::redraw);
+  }
+  if (Wanted("flood")) {
+    // A key flood at the menu, beside the blocking echo given as many keys.
+    constexpr int kFloodKeys = 65536;
+    std::vector<double> cpu, ratio, bareCpu;
+    for (int run = 0; run < kRuns; ++run) {
+      const Flooded f = FloodOf(dir, config, kFloodKeys);
+      cpu.push_back(f.cpuUsPerKey);
+      ratio.push_back(f.outPerIn);
+      if (echoBinary.empty()) continue;
+      PtyProgram bare(echoBinary, {});
+      const Usage before = UsageOf(bare.pid());
+      const std::string chunk(512, 'x');
+      for (int sent = 0; sent < kFloodKeys; sent += 512) {
+        bare.Send(chunk);
+        if (!bare.WaitFor(chunk, 5)) break;
+      }
+      const Usage after = UsageOf(bare.pid());
+      bareCpu.push_back((after.cpuNs - before.cpuNs) / 1e3 / kFloodKeys);
+    }
+    std::printf("key flood at the menu:        door %s us CPU a key, %s bytes out a byte in;\n"
+                "                              blocking echo %s us a key (%d keys a run)\n",
+                Show(Of(cpu), "%.2f").c_str(), Show(Of(ratio), "%.4f").c_str(),
+                Show(Of(bareCpu), "%.2f").c_str(), kFloodKeys);
   }
   if (Wanted("memory")) {
     // Memory: one door, then ten more of the same binary beside it.
