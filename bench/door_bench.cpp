@@ -427,10 +427,11 @@ int main(int argc, char** argv) {
       const Usage after = UsageOf(bare.pid());
       bareCpu.push_back((after.cpuNs - before.cpuNs) / 1e3 / kFloodKeys);
     }
-    std::printf("key flood at the menu:        door %s us CPU a key, %s bytes out a byte in;\n"
-                "                              blocking echo %s us a key (%d keys a run)\n",
-                Show(Of(cpu), "%.2f").c_str(), Show(Of(ratio), "%.4f").c_str(),
-                Show(Of(bareCpu), "%.2f").c_str(), kFloodKeys);
+    std::printf(
+        "key flood at the menu:        door %s us CPU a key, %s bytes out a byte in;\n"
+        "                              blocking echo %s us a key (%d keys a run)\n",
+        Show(Of(cpu), "%.2f").c_str(), Show(Of(ratio), "%.4f").c_str(),
+        Show(Of(bareCpu), "%.2f").c_str(), kFloodKeys);
   }
   if (Wanted("memory")) {
     // Memory: one door, then ten more of the same binary beside it.
