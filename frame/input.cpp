@@ -216,6 +216,16 @@ void GetInput(int maxLen, int timeLimit) {
   while (!done) steps([&] { done = InputTurn(maxLen, timeLimit, start); });
 }
 
+int WaitingAnswerKey() {
+  if (door.localMode != 0) return 0;
+  for (const char c : PortWaitingBytes()) {
+    const auto byte = static_cast<unsigned char>(c);
+    // A backspace on the empty answer does nothing.
+    if (byte == 13 || (Printable(byte) && byte != 127)) return byte;
+  }
+  return 0;
+}
+
 void CheckKeyboardTimeout(double since) {
   const double idle = SecondsSince(since);
   if (door.idleTimeoutSeconds < 60) door.idleTimeoutSeconds = 300;

@@ -29,8 +29,8 @@ struct Table {
   std::string resultText;
   std::string menuKey;
   // The menu line is on the caller's screen as drawn, with no event served
-  // since (EventsServed then): a key it did not take needs no new drawing
-  // while that one is still unsent.
+  // since (EventsServed then): a refused key the caller has typed past
+  // needs no new drawing.
   bool menuShown = false;
   unsigned long menuShownAt = 0;
 

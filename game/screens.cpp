@@ -13,7 +13,6 @@
 #include "frame/input.h"
 #include "game/game_state.h"
 #include "runtime/events.h"
-#include "runtime/port.h"
 #include "startup/door_init.h"
 #include "state/convert.h"
 #include "state/door_state.h"
@@ -155,13 +154,29 @@ void RebuildGameScreen() {
   RunSteps({ClearAndAskAnsi, ShowGameScreen, ShowComputerCard, ShowStats});
 }
 
+// The keys the menu answers with a screen of their own; it refuses any other.
+bool MenuTakes(const std::string& key) {
+  return key == "B" || key == "I" || key == "H" || key == "R" || key == "Q";
+}
+
+// A byte the caller typed, as the menu reads it (Enter is the empty answer).
+std::string MenuKeyOf(int byte) {
+  return byte == 13 ? "" : UCase(std::string(1, static_cast<char>(byte)));
+}
+
 void AskMenu() {
-  // A key that came before the last drawing of the menu was even sent (a
-  // flood of keys) is answered without another: that one goes out when the
-  // door next waits, and the caller's screen ends the same.
-  const bool stillUnsent = table.menuShown && table.menuShownAt == EventsServed() && PortHolding();
-  if (stillUnsent) {
-    // Only the cursor and colour the drawing leaves, for the echo.
+  // After a refused key, with the caller's next key already here and refused
+  // too (a flood of keys), this drawing would be overtaken before it is seen.
+  // Nothing drew over the menu since its last drawing (only the refused
+  // key's echo and its removal, and no event), so the caller's screen shows
+  // it as drawn: only the cursor and colour that drawing leaves go out. The
+  // last key of a burst, or one before a key the menu takes, gets it whole.
+  const int next = WaitingAnswerKey();
+  const bool overtaken = table.menuShown && table.menuShownAt == EventsServed() && next != 0 &&
+                         !MenuTakes(MenuKeyOf(next));
+  if (overtaken) {
+    // The refused key's answer left the cursor past its blanked echo, in
+    // their yellow.
     const Piece& last = std::end(kMenu)[-1];
     const auto end = static_cast<int>(last.col + std::strlen(last.text));
     Display("", last.fg, pc::kBlack, 0, 0, 22, end, 0, 0, 0);
@@ -181,10 +196,7 @@ void AskMenu() {
 
 void AnswerMenu() {
   // Any key the menu takes draws other things over the screen.
-  if (table.menuKey == "B" || table.menuKey == "I" || table.menuKey == "H" ||
-      table.menuKey == "R" || table.menuKey == "Q") {
-    table.menuShown = false;
-  }
+  if (MenuTakes(table.menuKey)) table.menuShown = false;
   if (table.menuKey == "B") {
     TakeWager();
   } else if (table.menuKey == "I") {

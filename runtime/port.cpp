@@ -128,26 +128,17 @@ void PortWrite(std::string_view bytes) {
   if (Line().callerScreen) {
     Send(Line().callerScreen->Pass(bytes));
   } else {
-    Send(Line().exactScreen.Exact(bytes));
+    Send(bytes);
   }
 }
 
 void PortDraw(std::string_view bytes) {
-  PortState& line = Line();
-  if (!line.isOpen || bytes.empty()) return;
-  if (line.callerScreen) {
-    Send(line.callerScreen->Draw(bytes));
+  if (!Line().isOpen || bytes.empty()) return;
+  if (!Line().callerScreen) {
+    Send(bytes);
     return;
   }
-  // The caller's next keys are here already: what this draws would be
-  // overtaken before it is seen (a menu drawn again for every key of a
-  // flood). It waits on the copy of the caller's screen with the rest of
-  // the burst, and the caller gets what changed when the door next waits.
-  if (line.exactScreen.Owed() || line.received.size() > line.head) {
-    Send(line.exactScreen.Draw(bytes));
-  } else {
-    Send(line.exactScreen.Exact(bytes));
-  }
+  Send(Line().callerScreen->Draw(bytes));
 }
 
 void PortDiffOutput(bool on) {
@@ -155,18 +146,18 @@ void PortDiffOutput(bool on) {
 }
 
 void PortSync() {
-  if (!Line().isOpen) return;
-  Send(Line().callerScreen ? Line().callerScreen->Flush() : Line().exactScreen.Flush());
-}
-
-bool PortHolding() {
-  const PortState& line = Line();
-  return line.isOpen && (line.callerScreen ? line.callerScreen->Owed() : line.exactScreen.Owed());
+  if (Line().isOpen && Line().callerScreen) Send(Line().callerScreen->Flush());
 }
 
 void PortGiveUpWritesWhen(bool (*timeUp)()) { Driver().GiveUpWritesWhen(timeUp); }
 
 bool PortInputPending() { return Line().isOpen && Available() > 0; }
+
+std::string_view PortWaitingBytes() {
+  if (!Line().isOpen || Available() == 0) return {};
+  const PortState& line = Line();
+  return std::string_view(line.received).substr(line.head);
+}
 
 Charset PortCharset() { return Line().charset; }
 

@@ -25,21 +25,20 @@ int PortCarrierLost();
 // carrier-lost event.
 void PortWrite(std::string_view bytes);
 // Bytes for an ANSI caller's screen. Sent as they are, unless the output
-// mode is diff, or received bytes wait to be read (a burst of keys): then
-// they are drawn on the door's copy of the caller's screen, and the caller
-// gets what changed when the door next waits.
+// mode is diff: then they are drawn on the door's copy of the caller's
+// screen, and the caller gets what changed when the door next waits.
 void PortDraw(std::string_view bytes);
 // Diff output on or off (off, the default, sends every byte as it is).
 void PortDiffOutput(bool on);
 // Sends what the caller's screen still lacks; the waits call it first.
 void PortSync();
-// Drawn output waits on the copy of the caller's screen for PortSync.
-bool PortHolding();
 // A write that waits on a full line ends as a lost carrier once `timeUp`
 // turns true during the wait (see SerialPort::GiveUpWritesWhen).
 void PortGiveUpWritesWhen(bool (*timeUp)());
 // A received byte waits (for the input wait; raises nothing).
 bool PortInputPending();
+// The received bytes not yet read, left waiting for PortRead.
+std::string_view PortWaitingBytes();
 void ResetPort();
 
 // The caller's character set as ZELKVON_CHARSET chose it at the first open.

@@ -69,8 +69,6 @@ struct PortState {
   size_t head = 0;
   // The caller's screen as cells, while the output mode is diff.
   std::unique_ptr<CallerScreen> callerScreen;
-  // The same for exact output: what the caller has, and a burst held back.
-  CallerScreen exactScreen;
 };
 
 struct RuntimeState {

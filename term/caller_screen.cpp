@@ -5,11 +5,6 @@ constexpr std::string_view kQuery = "\x1b[6n";
 }  // namespace
 
 std::string CallerScreen::Draw(std::string_view bytes) {
-  if (shownIsDrawn_) {
-    shown_ = drawn_.View();
-    shownKnown_ = true;
-    shownIsDrawn_ = false;
-  }
   std::string out;
   dirty_ = true;
   while (!bytes.empty()) {
@@ -39,21 +34,10 @@ std::string CallerScreen::Pass(std::string_view bytes) {
   std::string out = Flush();
   drawn_.Write(bytes);
   shownKnown_ = false;
-  shownIsDrawn_ = false;
   pen_ = TermPen{};
   // The caller's terminal drew these itself; nothing is owed until the
   // next drawing.
   dirty_ = false;
-  out += bytes;
-  return out;
-}
-
-std::string CallerScreen::Exact(std::string_view bytes) {
-  std::string out = Flush();
-  drawn_.Write(bytes);
-  shownIsDrawn_ = true;
-  // Where the bytes left the caller's colours and cursor is not tracked.
-  pen_ = TermPen{};
   out += bytes;
   return out;
 }

@@ -1,6 +1,7 @@
 // A caller who floods the menu with keys it does not wait to see answered:
-// the door answers the burst with one redraw, not one per key, and the
-// caller's screen ends as every key's answer would have left it.
+// a refused key with another refused key behind it is answered without the
+// menu drawn again, and the caller's screen ends as every key's answer would
+// have left it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -21,6 +22,12 @@ using namespace std::string_view_literals;
 
 constexpr const char* kMenu = "(B)et (I)nstructions (H)igh Scores (R)edraw Screen (Q)uit Game:";
 
+// Bytes out for each byte of keys, at most. A refused key answered without
+// the menu sends its line break (2), the removal of its echo (21) and the
+// cursor's and colour's move back to the menu's end (19): 42 bytes for an
+// Enter, the worst case (one byte on a serial line); a character and its
+// Enter, with a NUL (3 bytes), get 104. The menu drawn again was another 460.
+constexpr size_t kOutPerByte = 48;
 // What the bet's prompt and a redraw or two may add to the answers.
 constexpr size_t kSlack = 8192;
 
@@ -79,13 +86,13 @@ TEST_P(EndToEndFlood, AKeyFloodAtTheMenuGetsOneRedrawAndTheMenuAfterIt) {
     written = (written + static_cast<size_t>(n)) % round.size();
   }
   // A bet after the flood: once its prompt shows, every key before it was
-  // answered. Each of those keys has the menu drawn again (about 460
-  // bytes); sent as they came, the answers would be a hundred times the keys.
+  // answered. Had each of those keys the menu drawn again (about 460
+  // bytes), the answers would be ten times the bound.
   run.Send("b");
   bool over = false;
   ASSERT_TRUE(run.WaitUntil(
       [&] {
-        over = run.received().size() - outBefore > 2 * sent + kSlack;
+        over = run.received().size() - outBefore > kOutPerByte * sent + kSlack;
         return over || PaintCallerScreen(run.received()).RowText(20).find("Amount of Wager:") !=
                            std::string::npos;
       },
