@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ostream>
 #include <string>
@@ -90,11 +91,16 @@ TEST_P(EndToEndFlood, AKeyFloodAtTheMenuGetsOneRedrawAndTheMenuAfterIt) {
   // bytes), the answers would be ten times the bound.
   run.Send("b");
   bool over = false;
+  // Looked for in the bytes, not painted each time: the answers run to
+  // megabytes. Its word comes whole in diff output too.
+  size_t lookFrom = outBefore;
   ASSERT_TRUE(run.WaitUntil(
       [&] {
         over = run.received().size() - outBefore > kOutPerByte * sent + kSlack;
-        return over || PaintCallerScreen(run.received()).RowText(20).find("Amount of Wager:") !=
-                           std::string::npos;
+        const bool asked = run.received().find("Wager:", lookFrom) != std::string::npos;
+        lookFrom =
+            std::max(lookFrom, run.received().size() - std::min<size_t>(run.received().size(), 8));
+        return over || asked;
       },
       60))
       << Rows(PaintCallerScreen(run.received()));
@@ -102,6 +108,7 @@ TEST_P(EndToEndFlood, AKeyFloodAtTheMenuGetsOneRedrawAndTheMenuAfterIt) {
                      << " bytes of keys";
   // The screen is the menu's, as every one of those redraws left it.
   const Screen after = PaintCallerScreen(run.received());
+  ASSERT_NE(after.RowText(20).find("Amount of Wager:"), std::string::npos) << Rows(after);
   for (int row = 1; row <= 23; ++row) {
     if (row != 20) {
       EXPECT_EQ(after.RowText(row), before.RowText(row)) << row;
