@@ -118,4 +118,28 @@ TEST(TypeAhead, ARefusedKeyBehindARefusedKeyIsAnsweredWithoutTheMenu) {
   EXPECT_EQ(ahead, expected);
 }
 
+// The same two keys with a sysop's key served while the door takes them
+// (F3, the printer toggle): an event's handler may draw on the caller's
+// screen, so the menu after the first key is drawn whole as well.
+TEST(TypeAhead, AnEventServedSinceTheMenuWasDrawnHasTheMenuDrawnAgain) {
+  DoorHarness h;
+  CopyDisplayFiles(h);
+  h.PrepareCaller(true);
+  int menus = 0;
+  Answer(h, [&](Prompt prompt) -> std::string {
+    if (prompt != Prompt::kMenu) return prompt == Prompt::kTopTenOffer ? "n" : "";
+    if (++menus == 1) {
+      h.console.Press(term::kF3);
+      return "x\r";
+    }
+    return "q";
+  });
+  ASSERT_TRUE(h.RunDoor(h.Path("ZELKVON.CFG")));
+  const size_t x = h.port.sent.find("\x1b[22;65f\x1b[1;32;40mx"s + '\0');
+  ASSERT_NE(x, std::string::npos);
+  const size_t first = h.port.sent.find(MenuDrawing(), x);
+  ASSERT_NE(first, std::string::npos) << "the menu after the x was not drawn";
+  EXPECT_NE(h.port.sent.find(MenuDrawing(), first + 1), std::string::npos);
+}
+
 }  // namespace
