@@ -685,6 +685,77 @@ void ManyIdleRows(const std::string& dir, int count, double idleSeconds,
       "one run only; the bench reads each door's counts as its own wait ends");
 }
 
+struct Flooded {
+  double cpuUsPerKey = 0;
+  double outPerIn = 0;
+};
+
+// A caller floods the menu with `keys` Enters, written as fast as the line
+// takes them while everything the door sends is read; then a bet, whose
+// prompt shows once every key before it was answered.
+Flooded FloodOf(const std::string& dir, const std::string& config, int keys) {
+  Flooded f;
+  auto door = StartDoor(dir, config);
+  CallerView view(*door);
+  if (!view.Until(AtMenu, 30)) return f;
+  const size_t mark = door->received().size();
+  const Usage before = UsageOf(door->pid());
+  const std::string flood(static_cast<size_t>(keys), '\r');
+  const int fd = door->LineFd();
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  for (size_t sent = 0; sent < flood.size();) {
+    pollfd p{fd, POLLIN | POLLOUT, 0};
+    if (poll(&p, 1, 10000) <= 0) return f;
+    if (p.revents & POLLIN) door->Drain();
+    if (!(p.revents & POLLOUT)) continue;
+    const ssize_t n = write(fd, flood.data() + sent, flood.size() - sent);
+    if (n > 0) sent += static_cast<size_t>(n);
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  door->Send("B");
+  if (!view.Until(AtWager, 60)) return f;
+  const Usage after = UsageOf(door->pid());
+  f.cpuUsPerKey = (after.cpuNs - before.cpuNs) / 1e3 / keys;
+  f.outPerIn = static_cast<double>(door->received().size() - mark) / (keys + 1);
+  door->HangUp();
+  door->WaitExit(10);
+  return f;
+}
+
+
+void FloodRows(const std::string& dir, const std::string& config, const std::string& echoBinary,
+               int runs) {
+  // A key flood at the menu, beside the blocking echo given as many keys.
+  constexpr int kFloodKeys = 65536;
+  std::vector<double> cpu, ratio, bareCpu;
+  for (int run = 0; run < runs; ++run) {
+    const Flooded f = FloodOf(dir, config, kFloodKeys);
+    cpu.push_back(f.cpuUsPerKey);
+    ratio.push_back(f.outPerIn);
+    if (echoBinary.empty()) continue;
+    PtyProgram bare(echoBinary, {});
+    const Usage before = UsageOf(bare.pid());
+    const std::string chunk(512, 'x');
+    for (int sent = 0; sent < kFloodKeys; sent += 512) {
+      bare.Send(chunk);
+      if (!bare.WaitFor(chunk, 5)) break;
+    }
+    const Usage after = UsageOf(bare.pid());
+    bareCpu.push_back((after.cpuNs - before.cpuNs) / 1e3 / kFloodKeys);
+  }
+  Row(Format("A flood of %d Enters at the menu, written as fast as the line takes them: CPU per "
+             "key",
+             kFloodKeys),
+      Show(Of(cpu), "%.2f") + " us",
+      bareCpu.empty() ? ""
+                      : "blocking echo given as many keys, 512 a write: " +
+                            Show(Of(bareCpu), "%.2f") + " us",
+      "a flood on a real serial line, which a UART paces; a caller who sends one key, waits for "
+      "its answer, then the next (each of those is answered whole)");
+  Row("The same: bytes to the caller per byte of keys", "`exact` " + Show(Of(ratio), "%.1f"),
+      "blocking echo: 1", "the same; `diff` output, which sends a few dozen bytes for the whole flood");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -700,7 +771,8 @@ int main(int argc, char** argv) {
   getrlimit(RLIMIT_NOFILE, &files);
   files.rlim_cur = files.rlim_max;
   setrlimit(RLIMIT_NOFILE, &files);
-  // BENCH_ONLY=echo,bytes runs only those parts.
+  // BENCH_ONLY=echo,bytes runs only those parts (startup, echo, syscalls,
+  // bytes, flood, memory, idle, many).
   const char* only = std::getenv("BENCH_ONLY");
   const auto Wanted = [only](const char* part) { return !only || std::strstr(only, part); };
   char templ[] = "/tmp/zelkvon-bench-XXXXXX";
@@ -712,6 +784,7 @@ int main(int argc, char** argv) {
   if (Wanted("echo") && !echoBinary.empty()) ok = EchoRows(dir, config, echoBinary, keys, kRuns);
   if (Wanted("syscalls")) SyscallRows(dir, config, echoBinary);
   if (Wanted("bytes")) BytesRows(dir, config, kRuns);
+  if (Wanted("flood")) FloodRows(dir, config, echoBinary, kRuns);
   if (Wanted("memory")) MemoryRows(dir, kRuns);
   if (Wanted("idle")) IdleRows(dir, idleSeconds, spinBinary, kRuns);
   if (Wanted("many") && idleDoors > 0) ManyIdleRows(dir, idleDoors, idleSeconds, sleeperBinary);

@@ -52,7 +52,7 @@ void PaintLocally(const std::string& line, OpenEnd& openEnd) {
 // An escape line goes to the caller unchanged; only a line that does not
 // end open gets a line end and counts towards the page.
 void ShowEscapeLine(const std::string& line, int16_t& page, OpenEnd& openEnd) {
-  PaintLocally(line, openEnd);
+  if (door.screenOn == -1) PaintLocally(line, openEnd);
   if (door.localMode == 0) CallerWrite(line + '\0');
   if (EndsOpen(line)) return;
   openEnd.valid = false;

@@ -286,6 +286,7 @@ int AttachConsole(const std::string& config) {
     while (running && reader.Next(m)) {
       switch (m.type) {
         case wire::Type::kScreen:
+          if (wire::WholeScreen(m.payload)) view.Invalidate();
           changed = wire::ApplyScreen(m.payload, mirror) || changed;
           haveScreen = true;
           break;
@@ -331,8 +332,10 @@ int AttachConsole(const std::string& config) {
       const ConsoleInput input =
           TakeConsoleBytes(std::string_view(bytes, static_cast<size_t>(n)), true, decoder, keys);
       if (input.redraw) {
+        // At once from what came last, then again from the door's screen.
         view.Invalidate();
         draw();
+        Send(sock, wire::Type::kRedraw);
       }
       if (input.detach) {
         sendKeys(keys);

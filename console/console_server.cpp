@@ -196,6 +196,7 @@ void ConsoleServer::ServeAttached(std::vector<PcKey>& keys) {
       case wire::Type::kKeys: wire::DecodeKeys(m.payload, keys); break;
       case wire::Type::kDetach: DropAttached(); break;
       case wire::Type::kShellDone: shell_ = false; break;
+      case wire::Type::kRedraw: Redraw(); break;
       default: break;
     }
   }
@@ -228,6 +229,7 @@ void ConsoleServer::Drop(Connection& c) {
 }
 
 void ConsoleServer::DropAttached() {
+  if (Attached()) lost_ = true;
   Drop(attached_);
   attached_ = Connection{};
   attachedHolder_.clear();

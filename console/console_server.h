@@ -11,6 +11,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/console_wire.h"
@@ -57,6 +58,8 @@ class ConsoleServer : public ConsoleMirror {
   // Sends the screen to the attached console (as much as it takes now;
   // the rest follows as it reads).
   void Refresh(const Screen& screen) override;
+  void Redraw() override { shownValid_ = false; }
+  bool TakeLost() override { return std::exchange(lost_, false); }
   bool Attached() const { return attached_.fd >= 0; }
 
   // The shell runs in the attached console's terminal: StartShell asks for
@@ -109,4 +112,5 @@ class ConsoleServer : public ConsoleMirror {
   int bellsShown_ = 0;
   bool shell_ = false;
   bool due_ = true;
+  bool lost_ = false;  // the attached console went away since TakeLost
 };

@@ -7,6 +7,8 @@ namespace wire {
 namespace {
 
 constexpr size_t kHeader = 4;
+// In a screen's flags: every cell is in it, for a terminal to draw anew.
+constexpr int kWholeScreen = 4;
 
 bool KnownType(uint8_t b) {
   switch (static_cast<Type>(b)) {
@@ -15,6 +17,7 @@ bool KnownType(uint8_t b) {
     case Type::kKeys:
     case Type::kDetach:
     case Type::kShellDone:
+    case Type::kRedraw:
     case Type::kWelcome:
     case Type::kBusy:
     case Type::kRefused:
@@ -110,7 +113,8 @@ std::string EncodeScreen(const Screen* previous, const Screen& next, int bells) 
   std::string out;
   PutByte(out, next.Row());
   PutByte(out, next.Col());
-  PutByte(out, (next.CursorVisible() ? 1 : 0) | (next.WrapPending() ? 2 : 0));
+  PutByte(out, (next.CursorVisible() ? 1 : 0) | (next.WrapPending() ? 2 : 0) |
+                   (previous ? 0 : kWholeScreen));
   PutByte(out, std::clamp(bells, 0, 255));
   // Runs of changed cells: row, column, count, then character and attribute.
   for (int r = 1; r <= Screen::kRows; ++r) {
@@ -133,6 +137,10 @@ std::string EncodeScreen(const Screen* previous, const Screen& next, int bells) 
     }
   }
   return out;
+}
+
+bool WholeScreen(std::string_view payload) {
+  return payload.size() >= 4 && (Byte(payload, 2) & kWholeScreen) != 0;
 }
 
 bool ApplyScreen(std::string_view payload, Screen& mirror) {

@@ -21,6 +21,7 @@ enum class Type : uint8_t {
   kKeys = 'K',       // PC keys, three bytes each: ascii, scan, shift
   kDetach = 'D',     // the console lets go; the call goes on
   kShellDone = 'E',  // the shell the door asked for has ended
+  kRedraw = 'C',     // the sysop's Ctrl-L: send the whole screen again
   // From the door.
   kWelcome = 'W',   // attached; the whole screen follows
   kBusy = 'B',      // text: who holds the console
@@ -65,6 +66,9 @@ std::string EncodeScreen(const Screen* previous, const Screen& next, int bells);
 // Applies a screen payload to `mirror`, ringing its bells there. False, and
 // `mirror` unchanged, when the payload is malformed.
 bool ApplyScreen(std::string_view payload, Screen& mirror);
+// The payload holds every cell (the first screen, a redraw): the terminal
+// showing it is drawn anew, whatever it shows now.
+bool WholeScreen(std::string_view payload);
 
 std::string EncodeKeys(const std::vector<PcKey>& keys);
 // False when the payload is not whole keys.

@@ -15,17 +15,19 @@ void ClrScrn() {
   if (door.localMode == 0) {
     CallerWrite(door.ansiOn == -1 ? door.clearScreenSeq + door.esc + "[H" : std::string("\f"));
   }
-  LocalWindow(1, 25);
-  LocalColor(pc::kGrey, pc::kBlack);
-  LocalCls();
-  LocalColor(pc::kBlack, pc::kGrey);
-  LocalLocate(24, 1);
-  LocalPrint(std::string(80, ' '), false);
-  LocalLocate(25, 1);
-  LocalPrint(std::string(80, ' '), false);
-  LocalColor(pc::kGrey, pc::kBlack);
-  LocalWindow(1, 23);
-  LocalLocate(1, 1);
-  LocalCursor(true);
-  ShowStatus();
+  if (door.screenOn == -1) {
+    LocalWindow(1, 25);
+    LocalColor(pc::kGrey, pc::kBlack);
+    LocalCls();
+    LocalColor(pc::kBlack, pc::kGrey);
+    LocalLocate(24, 1);
+    LocalPrint(std::string(80, ' '), false);
+    LocalLocate(25, 1);
+    LocalPrint(std::string(80, ' '), false);
+    LocalColor(pc::kGrey, pc::kBlack);
+    LocalWindow(1, 23);
+    LocalLocate(1, 1);
+    LocalCursor(true);
+    ShowStatus();
+  }
 }

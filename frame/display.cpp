@@ -95,19 +95,19 @@ void Display(std::string text, int fg, int bg, int blink, int beep, int row, int
   if (beep != 0) caller.push_back('\a');
 
   if (door.localMode == 0) CallerWrite(newline != 0 ? caller + door.crlf : caller + '\0');
-  // Kept up to date with the display off too: turned on again, it shows
-  // what the caller has.
-  LocalLocate(door.curRow, door.curCol);
-  if (marker) {
-    LocalColor(fg, bg);
-    LocalPrint(pre, false);
-    LocalColor(markFg, bg);
-    LocalPrint(mid, false);
-    LocalColor(fg, bg);
-    LocalPrint(post, newline != 0);
-  } else {
-    LocalColor(textFg, bg);
-    LocalPrint(text, newline != 0);
+  if (door.screenOn == -1) {
+    LocalLocate(door.curRow, door.curCol);
+    if (marker) {
+      LocalColor(fg, bg);
+      LocalPrint(pre, false);
+      LocalColor(markFg, bg);
+      LocalPrint(mid, false);
+      LocalColor(fg, bg);
+      LocalPrint(post, newline != 0);
+    } else {
+      LocalColor(textFg, bg);
+      LocalPrint(text, newline != 0);
+    }
   }
   if (newline != 0) {
     door.curRow = static_cast<int16_t>(door.curRow + 1);

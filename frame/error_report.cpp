@@ -17,8 +17,6 @@ void ErrorReport(int errorNumber, int lineNumber, const ErrorDetail& detail) {
     door.localMode = 1;
     door.screenOn = -1;
   }
-  // The sysop must see it, the display off or not.
-  LocalShown(true);
   const RunTimeError error{errorNumber, lineNumber, detail};
   LocalPrint("", true);
   LocalPrint(RuntimeErrorMessage(errorNumber), true);

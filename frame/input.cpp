@@ -68,7 +68,7 @@ void Finish() {
 
 void Backspace() {
   if (door.inputText.empty()) return;
-  LocalPrint("\x1d \x1d", false);
+  if (door.screenOn == -1) LocalPrint("\x1d \x1d", false);
   CallerWrite("\b \b");
   door.inputText.pop_back();
   door.curCol = static_cast<int16_t>(door.curCol - 1);
@@ -220,6 +220,16 @@ void GetInput(int maxLen, int timeLimit) {
   bool done = false;
   bool settled = false;
   while (!done) steps([&] { done = InputTurn(maxLen, timeLimit, start, settled); });
+}
+
+int WaitingAnswerKey() {
+  if (door.localMode != 0) return 0;
+  for (const char c : PortWaitingBytes()) {
+    const auto byte = static_cast<unsigned char>(c);
+    // A backspace on the empty answer does nothing.
+    if (byte == 13 || (Printable(byte) && byte != 127)) return byte;
+  }
+  return 0;
 }
 
 void CheckKeyboardTimeout(double since) {

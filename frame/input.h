@@ -7,6 +7,10 @@
 // timeLimit != 0 ends it after that many seconds with "-1". During a chat
 // the sysop's Esc ends it with a lone ESC.
 void GetInput(int maxLen, int timeLimit);
+// The caller's first key already received that would end a one-key answer
+// (Enter or a character; bytes the answer ignores are passed over), 0 when
+// none waits. It stays waiting.
+int WaitingAnswerKey();
 // The caller or the sysop did something now: lastActivityTimer and its
 // monotonic twin.
 void NoteActivity();

@@ -28,6 +28,11 @@ struct Table {
   double score = 0;  // the cash handed to the top-ten list
   std::string resultText;
   std::string menuKey;
+  // The menu line is on the caller's screen as drawn, with no event served
+  // since (EventsServed then): a refused key the caller has typed past
+  // needs no new drawing.
+  bool menuShown = false;
+  unsigned long menuShownAt = 0;
 
   // Cards and the deck, indexed 1..52 (slot 0 unused).
   std::array<std::string, 53> cardName{};

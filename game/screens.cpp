@@ -1,7 +1,9 @@
 // The game's screens: the splash, the card face, the statistics panel, the
 // menu line and the three screens the menu calls up. The display file
 // paints the table; these writes go on top of it at fixed places.
+#include <cstring>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -152,10 +154,39 @@ void RebuildGameScreen() {
   RunSteps({ClearAndAskAnsi, ShowGameScreen, ShowComputerCard, ShowStats});
 }
 
+// The keys the menu answers with a screen of their own; it refuses any other.
+bool MenuTakes(const std::string& key) {
+  return key == "B" || key == "I" || key == "H" || key == "R" || key == "Q";
+}
+
+// A byte the caller typed, as the menu reads it (Enter is the empty answer).
+std::string MenuKeyOf(int byte) {
+  return byte == 13 ? "" : UCase(std::string(1, static_cast<char>(byte)));
+}
+
 void AskMenu() {
-  for (const Piece& piece : kMenu) {
-    Display(piece.text, piece.fg, pc::kBlack, 0, 0, 22, piece.col, 0, 0, 0);
+  // After a refused key, with the caller's next key already here and refused
+  // too (a flood of keys), this drawing would be overtaken before it is seen.
+  // Nothing drew over the menu since its last drawing (only the refused
+  // key's echo and its removal, and no event), so the caller's screen shows
+  // it as drawn: only the cursor and colour that drawing leaves go out. The
+  // last key of a burst, or one before a key the menu takes, gets it whole.
+  const int next = WaitingAnswerKey();
+  const bool overtaken = table.menuShown && table.menuShownAt == EventsServed() && next != 0 &&
+                         !MenuTakes(MenuKeyOf(next));
+  if (overtaken) {
+    // The refused key's answer left the cursor past its blanked echo, in
+    // their yellow.
+    const Piece& last = std::end(kMenu)[-1];
+    const auto end = static_cast<int>(last.col + std::strlen(last.text));
+    Display("", last.fg, pc::kBlack, 0, 0, 22, end, 0, 0, 0);
+  } else {
+    for (const Piece& piece : kMenu) {
+      Display(piece.text, piece.fg, pc::kBlack, 0, 0, 22, piece.col, 0, 0, 0);
+    }
   }
+  table.menuShown = true;
+  table.menuShownAt = EventsServed();
   GetInput(1, 120);
   // Taken at once: a chat at the next event point reuses inputText.
   door.inputText = UCase(door.inputText);
@@ -164,6 +195,8 @@ void AskMenu() {
 }
 
 void AnswerMenu() {
+  // Any key the menu takes draws other things over the screen.
+  if (MenuTakes(table.menuKey)) table.menuShown = false;
   if (table.menuKey == "B") {
     TakeWager();
   } else if (table.menuKey == "I") {

@@ -32,6 +32,12 @@ class ConsoleMirror {
   virtual void ServiceIfDue(std::vector<PcKey>& keys) = 0;
   // Sends the screen to the attached terminal without waiting on it.
   virtual void Refresh(const Screen& screen) = 0;
+  // The next screen sent is the whole of it, and the terminal draws every
+  // cell again.
+  virtual void Redraw() = 0;
+  // True once after the attached terminal went away (it closed, vanished
+  // or detached), so a chat with it can end.
+  virtual bool TakeLost() = 0;
 
   // The shell runs in the attached terminal: StartShell asks for it (false
   // with nothing attached); ShellOver is true once it ended or the terminal

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "platform/linux_services.h"
 #include "platform/signals.h"
@@ -108,6 +109,7 @@ void LinuxConsole::PollKeys(std::vector<PcKey>& out) {
     if (n <= 0) {
       // The sysop's terminal went away: carry on headless.
       Detach();
+      lost_ = true;
       return;
     }
     // A read that took less than it asked for took all there was.
@@ -143,6 +145,18 @@ void LinuxConsole::Refresh(const Screen& screen) {
 
 void LinuxConsole::Describe(int node, const std::string& caller, int timeLeft) {
   if (mirror_) mirror_->SetInfo(node, caller, timeLeft);
+}
+
+void LinuxConsole::Redraw() {
+  view_.Invalidate();
+  drawn_ = nullptr;
+  if (mirror_) mirror_->Redraw();
+}
+
+bool LinuxConsole::TakeLost() {
+  bool lost = std::exchange(lost_, false);
+  if (mirror_ && mirror_->TakeLost()) lost = true;
+  return lost;
 }
 
 void LinuxConsole::Suspend() {

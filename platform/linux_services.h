@@ -134,6 +134,8 @@ class LinuxConsole final : public Console {
   void Suspend() override;
   void Resume() override;
   void Describe(int node, const std::string& caller, int timeLeft) override;
+  void Redraw() override;
+  bool TakeLost() override;
 
   // The door's own terminal is in use.
   bool Attached() const { return attached_; }
@@ -168,6 +170,7 @@ class LinuxConsole final : public Console {
   // The screen and its version the terminal was last drawn from.
   const Screen* drawn_ = nullptr;
   uint64_t drawnVersion_ = 0;
+  bool lost_ = false;  // the door's own terminal went away
 };
 
 // The user's shell ($SHELL, else /bin/sh) in a process group of its own in

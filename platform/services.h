@@ -83,6 +83,11 @@ class Console {
   virtual void Detach() = 0;
   // The call as a list of running doors shows it.
   virtual void Describe(int /*node*/, const std::string& /*caller*/, int /*timeLeft*/) {}
+  // The next Refresh draws every cell again, on every terminal the sysop has.
+  virtual void Redraw() {}
+  // True once for each time a sysop's terminal that held the console went
+  // away (closed, hung up, detached) since the last ask.
+  virtual bool TakeLost() { return false; }
 };
 
 class Shell {

@@ -8,18 +8,6 @@ Screen& LocalScreen() { return CurrentRuntime().console.screen; }
 
 void LocalColor(int fg, int bg) { LocalScreen().SetColors(fg, bg); }
 
-void LocalShown(bool on) { CurrentRuntime().console.shown = on; }
-
-const Screen& LocalView() {
-  LocalConsoleState& console = CurrentRuntime().console;
-  if (console.shown) return console.screen;
-  if (!console.hidden) console.hidden = std::make_unique<Screen>();
-  Screen& hidden = *console.hidden;
-  hidden.ShowCursor(false);
-  while (hidden.Bells() < console.screen.Bells()) hidden.Bell();
-  return hidden;
-}
-
 void LocalLocate(int row, int col) { LocalScreen().Locate(row, col); }
 
 void LocalCursor(bool visible) { LocalScreen().ShowCursor(visible); }
@@ -46,7 +34,11 @@ void RunShell() {
 }
 
 void RefreshConsole() {
-  if (Console* console = CurrentHost().console) console->Refresh(LocalView());
+  if (Console* console = CurrentHost().console) console->Refresh(LocalScreen());
+}
+
+void RedrawConsole() {
+  if (Console* console = CurrentHost().console) console->Redraw();
 }
 
 void DescribeCall(int node, const std::string& caller, int timeLeft) {

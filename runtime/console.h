@@ -8,15 +8,7 @@
 
 #include "term/screen.h"
 
-// The local screen. The door keeps it up to date whether the sysop's
-// display is on or off; while it is off the sysop's terminals show a blank
-// screen in its place (LocalView).
 Screen& LocalScreen();
-// The display on or off (the sysop's F9): what the sysop's terminals show.
-void LocalShown(bool shown);
-// What the sysop's terminals show: the local screen, or a blank one with
-// no cursor while the display is off.
-const Screen& LocalView();
 void LocalColor(int fg, int bg);
 void LocalLocate(int row, int col);
 void LocalCursor(bool visible);
@@ -32,5 +24,7 @@ void ConsoleWrite(std::string_view bytes);
 void RunShell();
 // Shows the screen on the sysop's terminal now.
 void RefreshConsole();
+// The next refresh draws every cell of every sysop's terminal again.
+void RedrawConsole();
 // The call as a list of the running doors shows it.
 void DescribeCall(int node, const std::string& caller, int timeLeft);

@@ -11,6 +11,15 @@ struct Event {
   bool running = false;
 
   bool Servable() const { return pending && on && !running && handler; }
+  // Switched off, it forgets that it was waiting.
+  void Enable(bool enable) {
+    on = enable;
+    if (!on) pending = false;
+  }
+  // Only an event that is on waits to be served.
+  void Raise() {
+    if (on) pending = true;
+  }
   // Runs the handler to completion; the event is held while it runs.
   void Run() {
     pending = false;

@@ -42,18 +42,19 @@ double SecondsUntilTimer() {
 
 void CarrierHandler(EventHandler handler) { Events().carrier.handler = handler; }
 
-void CarrierEnable(bool on) {
-  Event& carrier = Events().carrier;
-  carrier.on = on;
-  if (!on) carrier.pending = false;
-}
+void CarrierEnable(bool on) { Events().carrier.Enable(on); }
 
-void RaiseCarrierLost() {
-  Event& carrier = Events().carrier;
-  if (carrier.on) carrier.pending = true;
-}
+void RaiseCarrierLost() { Events().carrier.Raise(); }
 
-bool EventPending() { return CarrierServable() || TimerDue() || KeyTrapPending(); }
+void ConsoleLostHandler(EventHandler handler) { Events().consoleLost.handler = handler; }
+
+void ConsoleLostEnable(bool on) { Events().consoleLost.Enable(on); }
+
+void RaiseConsoleLost() { Events().consoleLost.Raise(); }
+
+bool EventPending() {
+  return CarrierServable() || TimerDue() || Events().consoleLost.Servable() || KeyTrapPending();
+}
 
 void RunSteps(std::initializer_list<void (*)()> steps) {
   Steps run;
@@ -63,6 +64,8 @@ void RunSteps(std::initializer_list<void (*)()> steps) {
 void EventPoint() {
   PollKeyboard();
   EventState& e = Events();
+  if (!EventPending()) return;
+  ++e.served;
   if (CarrierServable()) {
     e.hangupServed = e.hangupForced;
     e.hangupForced = false;
@@ -72,5 +75,8 @@ void EventPoint() {
     e.timerDue = MonotonicSeconds() + e.timerPeriod;
     e.timer.Run();
   }
+  if (e.consoleLost.Servable()) e.consoleLost.Run();
   ServeKeyTraps();
 }
+
+unsigned long EventsServed() { return Events().served; }

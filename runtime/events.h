@@ -1,5 +1,5 @@
-// Run-time events: the key traps (keyboard.h), the periodic timer and the
-// carrier-lost event. Handlers run only inside EventPoint, on the one
+// Run-time events: the key traps (keyboard.h), the periodic timer, the
+// carrier-lost event and the console-lost event. Handlers run only inside EventPoint, on the one
 // thread, to completion; an event waits while its own handler runs, the
 // others stay live (so a tick can end the call inside a chat).
 #pragma once
@@ -18,10 +18,19 @@ void CarrierEnable(bool on);
 // The driver's signal: the carrier is gone.
 void RaiseCarrierLost();
 
+// The sysop's terminal that held the console went away (platform's
+// Console::TakeLost, asked as the keyboard is read); ignored while off.
+void ConsoleLostHandler(EventHandler handler);
+void ConsoleLostEnable(bool on);
+void RaiseConsoleLost();
+
 // True while an event waits to be served (the input wait must not block).
 bool EventPending();
 // Takes in the keyboard, then serves waiting events.
 void EventPoint();
+// Counts the event points that ran a handler: a routine that finds it
+// unchanged knows no handler drew on the screens meanwhile.
+unsigned long EventsServed();
 
 // The steps of one routine, run through one Steps: the boundary between a
 // step and the next is an event point, so events run between steps and

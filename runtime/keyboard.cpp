@@ -4,6 +4,7 @@
 #include <deque>
 #include <vector>
 
+#include "runtime/events.h"
 #include "runtime/host.h"
 #include "runtime/runtime_state.h"
 
@@ -39,9 +40,16 @@ void KeyTrapHandler(int trap, EventHandler handler) {
 
 void KeyTrapEnable(int trap, bool on) {
   if (trap < 1 || trap > kTraps) return;
-  Event& event = Traps()[trap].event;
-  event.on = on;
-  if (!on) event.pending = false;
+  Traps()[trap].event.Enable(on);
+}
+
+// The key's trap is on and still owes a handler run for its last press.
+bool TrapStillPending(const PcKey& key) {
+  auto& traps = Traps();
+  for (int n = 1; n <= kTraps; ++n) {
+    if (traps[n].event.on && TrapMatches(n, key)) return traps[n].event.pending;
+  }
+  return false;
 }
 
 bool KeyTrapTake(const PcKey& key) {
@@ -75,11 +83,27 @@ void PollKeyboard() {
   if (!console) return;
   std::vector<PcKey> keys;
   console->PollKeys(keys);
-  std::deque<PcKey>& buffer = CurrentRuntime().keyboard.buffer;
+  KeyboardState& keyboard = CurrentRuntime().keyboard;
   for (const PcKey& key : keys) {
-    if (KeyTrapTake(key)) continue;
-    if (buffer.size() < kKeyBuffer) buffer.push_back(key);
+    if (keyboard.held.size() < kKeyBuffer) keyboard.held.push_back(key);
   }
+  // In the order typed: F9 twice in one burst is the display off and on
+  // again, not one press lost to the first.
+  while (!keyboard.held.empty() && !TrapStillPending(keyboard.held.front())) {
+    const PcKey key = keyboard.held.front();
+    keyboard.held.pop_front();
+    if (KeyTrapTake(key)) continue;
+    if (keyboard.buffer.size() < kKeyBuffer) keyboard.buffer.push_back(key);
+  }
+  // After the keys it sent before it went.
+  if (console->TakeLost()) RaiseConsoleLost();
+}
+
+void KeyType(const PcKey& key) {
+  std::deque<PcKey>& buffer = CurrentRuntime().keyboard.buffer;
+  // Never lost to a full buffer: it stands for the last key.
+  if (buffer.size() >= kKeyBuffer) buffer.pop_back();
+  buffer.push_back(key);
 }
 
 bool KeyPending() {

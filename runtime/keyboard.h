@@ -30,3 +30,5 @@ std::string KeyRead();
 void PollKeyboard();
 // A key waits in the keyboard buffer.
 bool KeyPending();
+// Puts a key in the keyboard buffer after those that wait, as if typed.
+void KeyType(const PcKey& key);

@@ -153,6 +153,12 @@ void PortGiveUpWritesWhen(bool (*timeUp)()) { Driver().GiveUpWritesWhen(timeUp);
 
 bool PortInputPending() { return Line().isOpen && Available() > 0; }
 
+std::string_view PortWaitingBytes() {
+  if (!Line().isOpen || Available() == 0) return {};
+  const PortState& line = Line();
+  return std::string_view(line.received).substr(line.head);
+}
+
 Charset PortCharset() { return Line().charset; }
 
 void PortSettleCharset(Charset found) {

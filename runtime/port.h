@@ -37,6 +37,8 @@ void PortSync();
 void PortGiveUpWritesWhen(bool (*timeUp)());
 // A received byte waits (for the input wait; raises nothing).
 bool PortInputPending();
+// The received bytes not yet read, left waiting for PortRead.
+std::string_view PortWaitingBytes();
 void ResetPort();
 
 // The caller's character set as ZELKVON_CHARSET chose it at the first open.

@@ -26,11 +26,6 @@
 struct LocalConsoleState {
   Screen screen;
   AnsiPainter painter;
-  bool shown = true;  // the sysop's display is on
-  // Blank, no cursor, what the console shows while the display is off; it
-  // rings the local screen's bells all the same. Made the first time the
-  // display goes off: most calls never need it.
-  std::unique_ptr<Screen> hidden;
 };
 
 // One key trap: its event and, for a user key, the key it takes.
@@ -45,6 +40,9 @@ struct KeyTrap {
 struct KeyboardState {
   std::array<KeyTrap, kLastUserTrap + 1> traps{};
   std::deque<PcKey> buffer;
+  // Keys behind a trapped key whose last press is not yet served: they
+  // wait for its handler, so a second press is a second event.
+  std::deque<PcKey> held;
 };
 
 // The timer and the carrier-lost event (events.h).
@@ -53,6 +51,8 @@ struct EventState {
   int timerPeriod = 0;
   double timerDue = 0;
   Event carrier;
+  Event consoleLost;
+  unsigned long served = 0;  // event points at which a handler ran
   // Set once a hang-up signal came; unlike the carrier event it cannot be
   // switched off, so the door always ends through its carrier-lost path.
   bool hangupForced = false;

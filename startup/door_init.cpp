@@ -212,8 +212,6 @@ void StartDoor() {
 // need, then the keys, the tick and the caller's line armed.
 void TakeCall() {
   ReadDropFile();
-  // A drop file may start the call with the local display off.
-  LocalShown(door.screenOn != 0);
   door.localMode = door.connectSpeed == "LOCAL" ? 1 : 0;
   // The time left must be known from the start: with the local display off
   // no status refresh computes it before the first tick, and a call ending

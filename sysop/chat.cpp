@@ -25,6 +25,10 @@ void ChatLine() {
 // The closing line, the chat's minutes credited, the interrupted answer back.
 void EndChat(const WallReading& start, const std::string& interrupted, int16_t noNewline);
 
+// The sysop's terminal went away: nobody is left to chat with, so the chat
+// ends as the sysop's Esc would end it.
+void ConsoleGone() { KeyType(PcKey{27, 1, 0}); }
+
 }  // namespace
 
 void SysopChat() {
@@ -44,6 +48,8 @@ void SysopChat() {
     Display("Sysop CHAT active at " + ClockHHMM(), pc::kWhite, pc::kBlack, 0, 0, 0, 0, 1, 0, 0);
     start = ReadWallClock();
     door.chatActive = 1;
+    ConsoleLostHandler(ConsoleGone);
+    ConsoleLostEnable(true);
     // The caller's cursor too: it waits where the chat's typing will appear.
     PlaceCursor(3, 1);
   });
@@ -56,6 +62,7 @@ namespace {
 void EndChat(const WallReading& start, const std::string& interrupted, int16_t noNewline) {
   Output(2);
   Display("Sysop CHAT ended at " + ClockHHMM(), pc::kWhite, pc::kBlack, 0, 0, 0, 0, 1, 0, 0);
+  ConsoleLostEnable(false);
   // F10 stays off while the local display is off (F9 during the chat).
   if (door.screenOn != 0) KeyTrapEnable(kChatTrap, true);
   NoteActivity();

@@ -66,27 +66,29 @@ void SysopEndCall() {
   ExitDoor("Y");
 }
 
-// Off, the sysop's terminals show a blank screen while the door goes on
-// keeping the local screen; on, they show it again as the caller has it,
-// with fresh status rows.
 void ToggleDisplay() {
   if (door.screenOn != 0) {
     door.screenOn = 0;
     KeyTrapEnable(kChatTrap, false);  // no chat the sysop cannot see
-    LocalShown(false);
+    LocalWindow(1, 25);
+    LocalColor(pc::kGrey, pc::kBlack);
+    LocalLocate(1, 1);
+    LocalCursor(false);
+    LocalCls();
     return;
   }
   // Inside a chat F10 stays off; the chat switches it on when it ends.
   if (door.chatActive == 0) KeyTrapEnable(kChatTrap, true);
   door.screenOn = -1;
-  LocalShown(true);
   LocalWindow(1, 25);
   GreyStatusRows();
   LocalColor(pc::kGrey, pc::kBlack);
   LocalWindow(1, 23);
-  LocalLocate(door.curRow, door.curCol);
+  LocalLocate(1, 1);
   LocalCursor(true);
   ShowStatus();
+  // Whatever a sysop's terminal showed meanwhile, it is drawn anew.
+  RedrawConsole();
 }
 
 void ToggleExitToDos() { ToggleSysopRequest("X"); }

@@ -124,6 +124,30 @@ TEST(Chat, MinutesGivenBack) {
   }
 }
 
+// The sysop's terminal goes away in the middle of a chat: the chat ends as
+// the sysop's Esc ends it, the caller told and its minutes given back; a
+// terminal lost outside a chat ends nothing.
+TEST_F(ChatTest, ALostConsoleEndsItsChatAsEscWould) {
+  Start(14, 5, 0);
+  h.Sysop(term::kF10).Caller("anyone there?\r").Advance(3 * 60 + 5).Then([&] {
+    EXPECT_EQ(door.chatActive, 1);
+    h.console.lost = true;
+  });
+  h.Advance(1).Then([&] {
+    EXPECT_EQ(door.chatActive, 0) << "the chat goes on with nobody";
+    h.console.lost = true;  // again, with no chat running
+  });
+  h.Advance(1).Caller("c");
+  ASSERT_FALSE(h.Run([] { GetInput(1, 0); }));
+  EXPECT_EQ(door.inputText, "c");
+  EXPECT_EQ(door.chatActive, 0);
+  EXPECT_EQ(door.timeAdjust, -3);
+  EXPECT_NE(Sent().find("?" + std::string(1, '\0') + "\r\n\r\n\r\nSysop CHAT ended at 14:08\r\n"),
+            std::string::npos)
+      << ::testing::PrintToString(Sent());
+  EXPECT_EQ(Sent().find("Sysop CHAT active at"), Sent().rfind("Sysop CHAT active at"));
+}
+
 TEST_F(ChatTest, F10IsIgnoredDuringAChat) {
   Start(14, 5, 0);
   h.Sysop(term::kF10).Sysop("one\r").Sysop(term::kF10).Sysop("two\r").Sysop(term::kEsc);

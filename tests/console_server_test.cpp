@@ -194,6 +194,44 @@ TEST_F(ConsoleServerTest, AConsoleAttachingLaterGetsTheScreenNobodyWatched) {
   EXPECT_EQ(console.mirror.RowText(3), "Amount of Wager:100") << "a message with nothing new";
 }
 
+// The first screen an attached console gets is whole and is drawn anew;
+// then only changes come, until the sysop's Ctrl-L there or the door (its
+// display back on) asks for the whole screen again. A console that goes
+// away is reported once, for a chat to end.
+TEST_F(ConsoleServerTest, WholeScreensOnAttachOnCtrlLAndOnRedrawAndTheLossReportedOnce) {
+  Peer console(door, door.SocketPath());
+  ASSERT_TRUE(console.Attach());
+  Screen screen = DoorScreen("Amount of Wager:");
+  door.Refresh(screen);
+  Message m;
+  ASSERT_TRUE(console.Until(Type::kScreen, m));
+  EXPECT_TRUE(wire::WholeScreen(m.payload));
+  screen.Print("2");
+  door.Refresh(screen);
+  ASSERT_TRUE(console.Until(Type::kScreen, m));
+  EXPECT_FALSE(wire::WholeScreen(m.payload));
+
+  // Ctrl-L at the console: the door's screen, all of it, though nothing changed.
+  console.mirror = Screen{};
+  console.Send(Type::kRedraw);
+  ASSERT_TRUE(console.Until(Type::kScreen, m));
+  EXPECT_TRUE(wire::WholeScreen(m.payload));
+  EXPECT_TRUE(console.mirror == screen);
+
+  console.mirror = Screen{};
+  door.Redraw();
+  door.Refresh(screen);
+  ASSERT_TRUE(console.Until(Type::kScreen, m));
+  EXPECT_TRUE(wire::WholeScreen(m.payload));
+  EXPECT_TRUE(console.mirror == screen);
+
+  EXPECT_FALSE(door.TakeLost());
+  console.Close();
+  EXPECT_TRUE(ServeUntil(door, [&] { return !door.Attached(); }));
+  EXPECT_TRUE(door.TakeLost());
+  EXPECT_FALSE(door.TakeLost()) << "reported once";
+}
+
 // The keyboard is read far more often than the socket has anything: the
 // door looks at the socket only after a wait saw it ready, and then misses
 // nothing.

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/console.h"
 #include "runtime/port.h"
 #include "state/door_state.h"
 #include "tests/support/door_harness.h"
@@ -102,7 +101,6 @@ TEST_F(DisplayTest, NewlineCentreAndCase) {
 TEST_F(DisplayTest, LocalCallWithDisplayOffOnlyMovesTheCursor) {
   door.localMode = 1;
   door.screenOn = 0;
-  LocalShown(false);  // as F9 leaves it
   Display("hidden", 15, 0, 0, 0, 6, 3, 0, 0, 0);
   EXPECT_TRUE(h.port.sent.empty());
   EXPECT_EQ(h.screen().RowText(6), "");

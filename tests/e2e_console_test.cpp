@@ -257,8 +257,8 @@ TEST_F(EndToEndConsole, ADoorOnAShortTerminalKeepsItsStatusRowsThroughResizes) {
 }
 
 // F5 at an attached console runs the shell in that terminal; a console
-// killed in a chat leaves the door as a vanished terminal does, and the next
-// console finds the chat where it is.
+// killed in a chat ends that chat, and the next console finds the game
+// where it is.
 TEST_F(EndToEndConsole, TheShellRunsAtTheConsoleAndAConsoleThatVanishesInAChat) {
   PtyDoor run(PtyDoor::For(files.Path(""), config, PtyDoor::Line::kStdio));
   Screen caller;
@@ -304,20 +304,24 @@ TEST_F(EndToEndConsole, TheShellRunsAtTheConsoleAndAConsoleThatVanishesInAChat) 
   EXPECT_TRUE(console->RowStarts(23, kStatusTop)) << Dump(console->screen);
   EXPECT_TRUE(console->Until(clean)) << Dump(console->screen);
 
-  // A chat, and the console is killed in the middle of it.
+  // A chat, and the console is killed in the middle of it: the chat ends
+  // as the sysop's Esc ends it, and the caller is told so instead of typing
+  // on to nobody.
   const size_t chatFrom = run.received().size();
   console->Send(term::kF10);
   ASSERT_TRUE(CallerSees(run, "Sysop CHAT active at ", chatFrom));
   ASSERT_TRUE(console->RowStarts(1, "Sysop CHAT active at ")) << Dump(console->screen);
   console.reset();  // SIGKILL: no detach, the socket just closes
-  run.Send("anyone there?\r");
-  ASSERT_TRUE(CallerSees(run, "anyone there?", chatFrom));
+  EXPECT_TRUE(CallerSees(run, "Sysop CHAT ended at ", chatFrom))
+      << Visible(run.received(), chatFrom);
 
+  // The game goes on where the chat found it, and the next console sees it.
+  const size_t after = run.received().size();
+  run.Send("x");
+  ASSERT_TRUE(CallerSees(run, "Game:", after)) << Visible(run.received(), after);
   PtyConsole again(files.Path(""), {config});
-  ASSERT_TRUE(again.RowStarts(3, "anyone there?")) << Dump(again.screen) << again.output();
-  EXPECT_TRUE(again.screen.RowText(1).rfind("Sysop CHAT active at ", 0) == 0) << Dump(again.screen);
-  again.Send(term::kEsc);
-  ASSERT_TRUE(CallerSees(run, "Sysop CHAT ended at ", chatFrom));
+  ASSERT_TRUE(again.Until([&] { return again.screen.RowText(22).find(kMenu) == 0; }))
+      << Dump(again.screen) << again.output();
   again.Send(term::kF8);
   EXPECT_EQ(run.WaitExit(10), 0);
   EXPECT_EQ(again.WaitExit(), 0);
@@ -358,22 +362,16 @@ TEST_F(EndToEndConsole, TheDoorsOwnUserAndRootAttachAndOthersAreRefused) {
 }
 
 // F9 twice from an attached console: blank while the display is off, then
-// the caller's screen as it is, with the caller's typing meanwhile; Ctrl-L
-// draws every cell of the console again, whatever its terminal shows.
-TEST_F(EndToEndConsole, TheDisplayBackOnShowsTheCallersScreenAndCtrlLRedrawsItAll) {
+// empty caller rows under fresh status rows, and from then on what the door
+// writes; Ctrl-L draws every cell of the console again, whatever its
+// terminal shows.
+TEST_F(EndToEndConsole, TheDisplayBackOnShowsFreshStatusRowsAndCtrlLRedrawsItAll) {
   PtyDoor run(PtyDoor::For(files.Path(""), config, PtyDoor::Line::kStdio));
   Screen caller;
   ASSERT_TRUE(AtTheMenu(run, caller)) << run.received();
   PtyConsole console(files.Path(""), {config});
   ASSERT_TRUE(console.Until([&] { return console.screen.RowText(22).find(kMenu) == 0; }))
       << Dump(console.screen);
-  const auto showsTheCaller = [&] {
-    caller = PaintCallerScreen(run.received());
-    for (int row = 1; row <= 23; ++row) {
-      if (console.screen.RowText(row) != caller.RowText(row)) return false;
-    }
-    return console.screen.RowText(24).rfind(kStatusTop, 0) == 0;
-  };
   console.Send(term::kF9);
   ASSERT_TRUE(console.Until([&] {
     for (int row = 1; row <= 25; ++row) {
@@ -381,19 +379,40 @@ TEST_F(EndToEndConsole, TheDisplayBackOnShowsTheCallersScreenAndCtrlLRedrawsItAl
     }
     return true;
   })) << Dump(console.screen);
-  const size_t from = run.received().size();
+  size_t from = run.received().size();
   run.Send("b");  // the caller goes on meanwhile
   ASSERT_TRUE(CallerSees(run, "Amount of Wager:", from));
   console.Send(term::kF9);
-  EXPECT_TRUE(console.Until(showsTheCaller)) << Dump(console.screen);
-  EXPECT_NE(console.screen.RowText(20).find("Amount of Wager:"), std::string::npos)
+  ASSERT_TRUE(console.RowStarts(24, kStatusTop)) << Dump(console.screen);
+  for (int row = 1; row <= 23; ++row) EXPECT_EQ(console.screen.RowText(row), "") << row;
+  // The caller's next digit is echoed after the prompt the sysop missed.
+  from = run.received().size();
+  run.Send("2");
+  ASSERT_TRUE(CallerSees(run, "2", from));
+  ASSERT_TRUE(console.Until([&] { return console.screen.RowText(20) == "                2"; }))
       << Dump(console.screen);
+  std::vector<std::string> shown;
+  for (int row = 1; row <= 25; ++row) shown.push_back(console.screen.RowText(row));
 
   // The console's terminal garbled behind its back: Ctrl-L mends it all.
   console.screen.Resize(25, 80);
   console.Send("\x0c");
-  EXPECT_TRUE(console.Until(showsTheCaller)) << Dump(console.screen);
+  EXPECT_TRUE(console.Until([&] {
+    for (int row = 1; row <= 25; ++row) {
+      if (console.screen.RowText(row) != shown[row - 1]) return false;
+    }
+    return true;
+  })) << Dump(console.screen);
   EXPECT_TRUE(console.screen.faults().empty()) << console.screen.faults().front();
+
+  // F9 twice in one burst: off and on again, never left off.
+  console.Send(std::string(term::kF9) + std::string(term::kF9));
+  EXPECT_TRUE(console.Until([&] {
+    for (int row = 1; row <= 23; ++row) {
+      if (!console.screen.RowText(row).empty()) return false;
+    }
+    return console.screen.RowText(24).rfind(kStatusTop, 0) == 0;
+  })) << Dump(console.screen);
   console.Send(term::kF8);
   EXPECT_EQ(run.WaitExit(10), 0);
 }

@@ -1,7 +1,10 @@
 // `make install` lays out a door directory and never overwrites what the
 // sysop changed there: a changed file is kept and the new one goes beside it.
+// Root's install into a directory the board's user owns writes through no
+// link that user put there.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/attacker.h"
 #include "tests/support/run_command.h"
 #include "tests/support/text.h"
 
@@ -184,6 +188,70 @@ TEST_F(InstallTest, DirectoryWithoutManifestKeepsDifferingFiles) {
   Install();
   EXPECT_EQ(Slurp(At("ZELKVON.ASC")), "a table drawn by the sysop\r\n");
   EXPECT_EQ(Slurp(At("ZELKVON.ASC.new")), Source("demo/door/ZELKVON.ASC"));
+}
+
+// The door directory belongs to the board's user, who plants a link to a
+// file only root may write at every kind of name the install writes (the
+// door, a display file it would update, a configuration it would create, a
+// changed file's .new, the manifest) and a FIFO at another: root's install
+// writes through none of them, reads none, says what it left alone, and
+// installs the rest.
+TEST_F(InstallTest, LinksAtTheNamesItWritesAreReportedAndLeftAlone) {
+  char pattern[] = "/tmp/zv-rootonly-XXXXXX";
+  const std::string secretDir = mkdtemp(pattern);
+  const std::string secret = secretDir + "/SECRET";
+  Spit(secret, "root's own\n");
+  chmod(secret.c_str(), 0600);
+  chmod(secretDir.c_str(), 0700);
+
+  Install();
+  Spit(At("INST.ASC"), "the sysop's own rules\r\n");  // so INST.ASC.new would be written
+  const LocalUser board = Attacker();
+  if (RunningAsRoot()) {
+    ASSERT_EQ(chown(dir_.c_str(), board.uid, board.gid), 0);
+  }
+  const std::vector<std::string> linked = {"zelkvon", "ZELKVON.ANS", "NODE1.CFG", "INST.ASC.new",
+                                           ".zelkvon-installed"};
+  const auto plant = [&] {
+    for (const std::string& name : linked) {
+      unlink(At(name).c_str());
+      if (symlink(secret.c_str(), At(name).c_str()) != 0) return false;
+    }
+    unlink(At("ZELKVON.ASC").c_str());
+    return mkfifo(At("ZELKVON.ASC").c_str(), 0644) == 0;
+  };
+  if (RunningAsRoot()) {
+    ASSERT_TRUE(RunAs(board, plant));
+  } else {
+    ASSERT_TRUE(plant());
+  }
+
+  const CommandRun run = Install();
+  const std::string said = run.out + run.err;
+  EXPECT_EQ(Slurp(secret), "root's own\n");
+  for (const std::string& name : linked) {
+    std::error_code ignored;
+    EXPECT_TRUE(fs::is_symlink(At(name), ignored)) << name;
+    EXPECT_EQ(fs::read_symlink(At(name), ignored), secret) << name;
+    EXPECT_NE(said.find("left alone: " + At(name).string() + " is a link to " + secret),
+              std::string::npos)
+        << name << "\n"
+        << said;
+  }
+  EXPECT_TRUE(fs::is_fifo(At("ZELKVON.ASC")));
+  EXPECT_NE(said.find("left alone: " + At("ZELKVON.ASC").string() + " is not a regular file"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(Slurp(At("INST.ASC")), "the sysop's own rules\r\n");
+  EXPECT_EQ(Slurp(At("INST.ANS")), Source("demo/door/INST.ANS"));
+  EXPECT_EQ(Slurp(At("zelkvon.sh")), Source("install/zelkvon.sh"));
+  // Nothing of the install's own is left beside the names.
+  for (const auto& entry : fs::directory_iterator(dir_)) {
+    EXPECT_EQ(entry.path().filename().string().find(".zvinstall-"), std::string::npos)
+        << entry.path();
+  }
+  std::error_code ignored;
+  fs::remove_all(secretDir, ignored);
 }
 
 }  // namespace

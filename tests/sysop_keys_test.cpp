@@ -159,26 +159,41 @@ TEST_F(SysopKeysTest, DisplayOffAndOnAgain) {
     for (int row = 1; row <= 25; ++row) EXPECT_EQ(h.screen().RowText(row), "") << row;
     EXPECT_EQ(door.chatActive, 0);
   });
-  // On again, the sysop sees what the caller has, the typing done while
-  // the display was off included.
+  // On again: empty caller rows and fresh status rows; the typing done
+  // while the display was off is not drawn again, what follows is.
   h.Sysop(term::kF9).Then([&] {
     EXPECT_EQ(door.screenOn, -1);
     EXPECT_TRUE(h.screen().CursorVisible());
-    EXPECT_EQ(h.screen().RowText(1), "ab");
-    EXPECT_EQ(h.screen().At(1, 1).attr, 10);
-    for (int row = 2; row <= 23; ++row) EXPECT_EQ(h.screen().RowText(row), "") << row;
-    EXPECT_EQ(h.screen().Row(), 1);
-    EXPECT_EQ(h.screen().Col(), 3);
+    for (int row = 1; row <= 23; ++row) EXPECT_EQ(h.screen().RowText(row), "") << row;
     EXPECT_EQ(h.screen().RowText(24), kStandardRow24);
     EXPECT_EQ(ColourRow(h.screen(), 24), "RR" + std::string(78, 'g'));
     EXPECT_EQ(h.screen().WindowBottom(), 23);
+    EXPECT_EQ(h.console.redraws, 1) << "every sysop's terminal is drawn anew";
+  });
+  h.Caller("c").Then([&] {
+    EXPECT_EQ(h.screen().RowText(1), "  c");
+    EXPECT_EQ(h.screen().At(1, 3).attr, 10);
   });
   // With the display back, F10 opens a chat again.
   h.Sysop(term::kF10).Sysop(term::kEsc).Caller("\r");
   ASSERT_FALSE(Wait());
-  EXPECT_EQ(door.inputText, "ab");
+  EXPECT_EQ(door.inputText, "abc");
   EXPECT_EQ(Sent().find("Sysop CHAT active at "), Sent().rfind("Sysop CHAT active at "));
   EXPECT_NE(Sent().find("Sysop CHAT active at "), std::string::npos);
+}
+
+// F9 twice so fast that both presses come in one read of the terminal:
+// two toggles, the display back on, never one press lost to the other.
+TEST_F(SysopKeysTest, F9TwiceInOneBurstTurnsTheDisplayOffAndOnAgain) {
+  Start();
+  h.Sysop(std::string(term::kF9) + std::string(term::kF9) + "x").Then([&] {
+    EXPECT_EQ(door.screenOn, -1);
+    EXPECT_EQ(h.screen().RowText(24), kStandardRow24);
+    EXPECT_EQ(h.console.redraws, 1);
+  });
+  h.Sysop("\r");
+  ASSERT_FALSE(Wait());
+  EXPECT_EQ(door.inputText, "x") << "the key typed after them comes after them";
 }
 
 TEST_F(SysopKeysTest, ShellTellsTheCallerAndComesBack) {

@@ -146,7 +146,12 @@ void CallerTerminal::Feed(std::string_view bytes) {
       AppendUtf8(Glyphs()[b], input);
     }
   }
-  vterm_input_write(vt_, input.data(), input.size());
+  // In pieces: libvterm 0.1.4 takes a run of text on its stack, and a
+  // write of megabytes (a flood's answers) overflows it.
+  constexpr size_t kPiece = 64 * 1024;
+  for (size_t at = 0; at < input.size(); at += kPiece) {
+    vterm_input_write(vt_, input.data() + at, std::min(kPiece, input.size() - at));
+  }
 }
 
 CallerCell CallerTerminal::At(int row, int col) const {

@@ -101,7 +101,7 @@ void DoorHarness::PrepareCaller(bool remote) {
   PrepareDoorSys(lines);
 }
 
-const Screen& DoorHarness::screen() const { return LocalView(); }
+const Screen& DoorHarness::screen() const { return LocalScreen(); }
 
 std::string DoorHarness::ScreenDump() const {
   std::string dump;

@@ -47,8 +47,6 @@ class DoorHarness : public ScratchDir {
   // PrepareDoorSys with the standard caller, local or on COM1.
   void PrepareCaller(bool remote);
 
-  // The local screen as the sysop's terminals show it (blank while the
-  // display is off).
   const Screen& screen() const;
   // The rows 1-25 as text, for a failure message.
   std::string ScreenDump() const;

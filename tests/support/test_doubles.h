@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/services.h"
@@ -85,6 +86,8 @@ class FakeConsole : public Console {
   void Suspend() override { ++suspends; }
   void Resume() override { ++resumes; }
   void Detach() override { ++detaches; }
+  void Redraw() override { ++redraws; }
+  bool TakeLost() override { return std::exchange(lost, false); }
 
   // The sysop presses keys: the raw bytes a terminal would send.
   void Press(std::string_view terminalBytes) { chunks.emplace_back(terminalBytes); }
@@ -94,6 +97,8 @@ class FakeConsole : public Console {
   int suspends = 0;
   int resumes = 0;
   int detaches = 0;
+  int redraws = 0;
+  bool lost = false;  // the sysop's terminal went away
 
  private:
   KeyDecoder decoder_;
