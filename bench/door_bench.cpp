@@ -722,7 +722,6 @@ Flooded FloodOf(const std::string& dir, const std::string& config, int keys) {
   return f;
 }
 
-
 void FloodRows(const std::string& dir, const std::string& config, const std::string& echoBinary,
                int runs) {
   // A key flood at the menu, beside the blocking echo given as many keys.
@@ -747,13 +746,14 @@ void FloodRows(const std::string& dir, const std::string& config, const std::str
              "key",
              kFloodKeys),
       Show(Of(cpu), "%.2f") + " us",
-      bareCpu.empty() ? ""
-                      : "blocking echo given as many keys, 512 a write: " +
-                            Show(Of(bareCpu), "%.2f") + " us",
+      bareCpu.empty()
+          ? ""
+          : "blocking echo given as many keys, 512 a write: " + Show(Of(bareCpu), "%.2f") + " us",
       "a flood on a real serial line, which a UART paces; a caller who sends one key, waits for "
       "its answer, then the next (each of those is answered whole)");
   Row("The same: bytes to the caller per byte of keys", "`exact` " + Show(Of(ratio), "%.1f"),
-      "blocking echo: 1", "the same; `diff` output, which sends a few dozen bytes for the whole flood");
+      "blocking echo: 1",
+      "the same; `diff` output, which sends a few dozen bytes for the whole flood");
 }
 
 }  // namespace
