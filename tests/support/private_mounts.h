@@ -8,7 +8,8 @@
 #include <string>
 
 // Moves this process into a mount namespace of its own with an empty,
-// world-writable, sticky /tmp. False when it cannot (not root).
+// world-writable, sticky /tmp; a checkout under /tmp that the process runs
+// from stays reachable there. False when it cannot (not root).
 bool PrivateTmp();
 // Mounts a file system of `bytes` on the existing directory `dir`, with
 // `mode` for its root; for a private namespace only (after PrivateTmp).
