@@ -9,9 +9,12 @@ constexpr uint8_t kCan = 0x18;
 constexpr uint8_t kSub = 0x1A;
 
 // The controls a door's text means as controls: they reach the terminal as
-// they are, never as glyphs.
+// they are, never as glyphs. TAB is among them because the local screen
+// moves to the next tab stop on it; its glyph would put the caller's
+// cursor seven columns behind the sysop's.
 bool DoorControl(uint8_t b) {
-  return b == 0 || b == '\a' || b == '\b' || b == '\n' || b == '\f' || b == '\r' || b == kEsc;
+  return b == 0 || b == '\a' || b == '\b' || b == '\t' || b == '\n' || b == '\f' || b == '\r' ||
+         b == kEsc;
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 // UTF-8 form of its glyph, and so are the control bytes 1-31 and 127 (the
 // PC's faces, arrows and notes of ANSI art), as the local screen shows
 // them. Only the controls the door itself means stay controls: NUL, BEL,
-// BS, LF, FF, CR, and ESC with the sequence after it, which passes whole.
+// BS, TAB, LF, FF, CR, and ESC with the sequence after it, which passes whole.
 // The place inside a sequence carries over from one write to the next.
 class Utf8Encoder {
  public:

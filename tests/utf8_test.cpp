@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "term/ansi.h"
 #include "term/cp437.h"
+#include "term/screen.h"
 #include "tests/support/caller_terminal.h"
 
 namespace {
@@ -32,7 +34,7 @@ std::string AllBytes(int from, int to) {
 TEST(CallerUtf8, AsciiAndTheDoorsOwnControlsGoOutUnchanged) {
   const std::string ascii = AllBytes(32, 126);
   EXPECT_EQ(Encode(ascii), ascii);
-  const std::string controls("\0\a\b\n\f\r", 6);
+  const std::string controls("\0\a\b\t\n\f\r", 7);
   EXPECT_EQ(Encode(controls), controls);
   EXPECT_EQ(Encode("\x1b[1;37;40m\r\n"), "\x1b[1;37;40m\r\n");
 }
@@ -42,7 +44,8 @@ TEST(CallerUtf8, AsciiAndTheDoorsOwnControlsGoOutUnchanged) {
 // switches xterm's character set, CAN cancels a sequence).
 TEST(CallerUtf8, EveryOtherControlByteGoesOutAsItsGlyph) {
   for (int b = 1; b < 128; ++b) {
-    if ((b >= 32 && b < 127) || b == 7 || b == 8 || b == 10 || b == 12 || b == 13 || b == 27) {
+    if ((b >= 32 && b < 127) || b == 7 || b == 8 || b == 9 || b == 10 || b == 12 || b == 13 ||
+        b == 27) {
       continue;
     }
     SCOPED_TRACE(b);
@@ -53,6 +56,19 @@ TEST(CallerUtf8, EveryOtherControlByteGoesOutAsItsGlyph) {
     EXPECT_EQ(caller.At(1, 1).ch, Cp437Glyph(static_cast<uint8_t>(b)));
     EXPECT_EQ(caller.Col(), 2);
   }
+}
+
+// What ANSI art draws with TAB and the glyphs around it lands on the
+// caller's terminal where the local screen's painter puts it.
+TEST(CallerUtf8, ArtWithTabsAndGlyphsLandsWhereTheLocalScreenHasIt) {
+  const std::string art = "\x1b[1;37;40m\x03\tab\x10\t\x11\x1e\r\n\x7f\x01\tend\t\t\t\t\t\t\t!";
+  Screen local;
+  AnsiPainter painter;
+  painter.Write(local, art);
+  CallerTerminal caller(CallerSet::kUtf8);
+  caller.AssumeDarkTheme();  // the cells a tab passes over keep the terminal's own colours
+  caller.Feed(Encode(art));
+  EXPECT_EQ(Differences(caller, local, 1, 2), "");
 }
 
 struct SequenceCase {
