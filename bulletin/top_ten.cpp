@@ -1,7 +1,6 @@
 #include "bulletin/top_ten.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -371,8 +370,8 @@ std::string KeepDatedCopy(const std::string& path) {
   if (const int err = ReadRegularFile(from, size_t{1} << 20, bytes, false); err != 0) {
     RaiseError(err == EACCES || err == EPERM ? kPermissionDenied : kPathFileAccessError);
   }
-  struct stat list {};
-  if (lstat(from.c_str(), &list) != 0) list.st_mode = 0600;
+  const FileStatus list = FileStatusOf(from, false);
+  const mode_t mode = list.kind == FileKind::kMissing ? 0600 : list.mode & 0666;
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
@@ -380,21 +379,13 @@ std::string KeepDatedCopy(const std::string& path) {
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
   for (int n = 1; n < 100; ++n) {
     std::string copy = from + "." + stamp + (n == 1 ? "" : "-" + std::to_string(n));
-    const int fd = open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                        list.st_mode & 0666);
-    if (fd < 0 && errno == EEXIST) continue;
-    if (fd < 0) {
-      RaiseError(errno == EACCES || errno == EPERM || errno == EROFS ? kPermissionDenied
-                                                                     : kPathFileAccessError);
-    }
-    const bool whole = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-    const bool synced = fsync(fd) == 0;
-    close(fd);
-    if (!whole || !synced) {
-      unlink(copy.c_str());
-      RaiseError(kDeviceIoError);
-    }
-    return copy;
+    const NewFileResult written = FileWriteNew(copy, bytes, mode);
+    if (written.error == 0) return copy;
+    if (written.created) RaiseError(kDeviceIoError);
+    if (written.error == EEXIST) continue;
+    const int err = written.error;
+    RaiseError(err == EACCES || err == EPERM || err == EROFS ? kPermissionDenied
+                                                             : kPathFileAccessError);
   }
   RaiseError(kFileAlreadyExists);
   return "";

@@ -6,7 +6,6 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -20,6 +19,7 @@
 
 #include "console/console_socket.h"
 #include "console/console_wire.h"
+#include "platform/files.h"
 #include "platform/linux_services.h"
 #include "platform/owned_fd.h"
 #include "platform/signals.h"
@@ -114,9 +114,8 @@ Found Connect(const std::string& name) {
   const uid_t me = geteuid();
   for (const SocketDir& dir : ConsoleSearchDirs()) {
     const std::string path = dir.path + "/" + name;
-    struct stat st {};
-    if (lstat(path.c_str(), &st) != 0) {
-      if (errno == EACCES) found.forbidden = true;
+    if (const FileStatus st = FileStatusOf(path, false); st.kind == FileKind::kMissing) {
+      if (st.error == EACCES) found.forbidden = true;
       continue;
     }
     // Another user's door is root's business only.
@@ -376,8 +375,7 @@ int ListConsoles() {
   for (const SocketDir& dir : ConsoleSearchDirs()) {
     // Only root looks at other users' doors.
     if (dir.owner != me && me != 0) continue;
-    struct stat st {};
-    if (lstat(dir.path.c_str(), &st) != 0) continue;
+    if (FileStatusOf(dir.path, false).kind == FileKind::kMissing) continue;
     if (const std::string fault = DirFault(dir.path, dir.owner); !fault.empty()) {
       if (dir.owner == me) std::fprintf(stderr, "zelkvon: not trusted: %s\n", Shown(fault).c_str());
       continue;

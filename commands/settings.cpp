@@ -1,13 +1,12 @@
 #include "commands/settings.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 
 #include "platform/error_detail.h"
+#include "platform/files.h"
 #include "platform/ini_file.h"
 #include "platform/safe_file.h"
 #include "state/convert.h"
@@ -74,8 +73,9 @@ bool ApplySettingsFile(const std::string& directory, std::vector<std::string>& a
   const int err = ReadRegularFile(path, size_t{1} << 20, text, true);
   // No file, or a directory the door cannot look into: nothing set here
   // (the door's own checks of its directory say what is wrong with it).
-  struct stat st {};
-  if (err == ENOENT || (err != 0 && stat(path.c_str(), &st) != 0)) return true;
+  if (err == ENOENT || (err != 0 && FileStatusOf(path, true).kind == FileKind::kMissing)) {
+    return true;
+  }
   if (err != 0) {
     problem = path + ": cannot read it: " + std::strerror(err);
     return false;

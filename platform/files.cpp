@@ -382,8 +382,24 @@ FileStatus FileStatusOf(std::string_view path, bool followLink) {
                 : S_ISLNK(st.st_mode) ? FileKind::kLink
                                       : FileKind::kOther;
   status.owner = st.st_uid;
+  status.mode = st.st_mode & 07777;
   status.modified = st.st_mtim;
   return status;
+}
+
+NewFileResult FileWriteNew(std::string_view path, std::string_view bytes, mode_t mode) {
+  const std::string name(path);
+  NewFileResult result;
+  const int fd = OpenRegularFile(name, O_WRONLY | O_EXCL, true, false, mode);
+  if (fd < 0) {
+    result.error = -fd;
+    return result;
+  }
+  result.created = true;
+  if (!WriteAll(fd, bytes) || fsync(fd) != 0) result.error = errno;
+  close(fd);
+  if (result.error != 0) unlink(name.c_str());
+  return result;
 }
 
 std::string WorkingDirectory() {

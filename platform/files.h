@@ -59,11 +59,21 @@ struct FileStatus {
   FileKind kind = FileKind::kMissing;
   int error = 0;  // the errno value when kind is kMissing
   uid_t owner = 0;
+  mode_t mode = 0;  // the permission bits, setuid, setgid and sticky among them
   timespec modified{};
 };
 // The file at `path`, through a link at its name when `followLink`, else
 // the link itself.
 FileStatus FileStatusOf(std::string_view path, bool followLink);
+// Writes `bytes` as a new regular file at `path`, taken as written: made
+// exclusively (never over another file, never through a link) with `mode`
+// less the umask, written whole and synced. A file made but not written
+// whole is removed again.
+struct NewFileResult {
+  int error = 0;         // 0, or the errno value (EEXIST: the name is taken)
+  bool created = false;  // the failure came after the file was made
+};
+NewFileResult FileWriteNew(std::string_view path, std::string_view bytes, mode_t mode);
 // The existing file a DOS-style name refers to, matched ignoring case
 // component by component; a name that matches nothing comes back with its
 // directories resolved and its last component as given.

@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "platform/errors.h"
@@ -86,6 +88,7 @@ TEST(Files, StatusTellsKindOwnerAndTimeAsTheSystemDoes) {
   std::filesystem::create_symlink(h.Path("gone"), h.Path("dangling"));
   const timespec times[2] = {{0, UTIME_OMIT}, {1234567890, 123456789}};
   ASSERT_EQ(utimensat(AT_FDCWD, h.Path("plain.txt").c_str(), times, 0), 0);
+  ASSERT_EQ(chmod(h.Path("plain.txt").c_str(), 0604), 0);
   struct Case {
     const char* name;
     std::string path;
@@ -113,6 +116,7 @@ TEST(Files, StatusTellsKindOwnerAndTimeAsTheSystemDoes) {
   }
   const FileStatus plain = FileStatusOf(h.Path("plain.txt"), false);
   EXPECT_EQ(plain.owner, geteuid());
+  EXPECT_EQ(plain.mode, 0604u);
   EXPECT_EQ(plain.modified.tv_sec, 1234567890);
   EXPECT_EQ(plain.modified.tv_nsec, 123456789);
 }
@@ -230,4 +234,49 @@ TEST(Files, AFailedWriteLeavesTheOldFileWhole) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(h.Path("")),
                           std::filesystem::directory_iterator()),
             1);
+}
+
+// A new file goes only where no file (nor link) is, and one the system
+// would not take whole does not stay.
+TEST(Files, ANewFileIsMadeOnlyWhereNothingIsAndNeverLeftHalfWritten) {
+  DoorHarness h;
+  h.WriteFile("TAKEN", "the sysop's");
+  std::filesystem::create_symlink(h.Path("AIM"), h.Path("LINK"));
+  const mode_t mask = umask(022);
+  struct Case {
+    const char* name;
+    int error;
+    bool created;
+  };
+  const Case cases[] = {
+      {"NEW", 0, true},
+      {"TAKEN", EEXIST, false},
+      {"LINK", EEXIST, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const NewFileResult result = FileWriteNew(h.Path(c.name), "new bytes", 0664);
+    EXPECT_EQ(result.error, c.error);
+    EXPECT_EQ(result.created, c.created);
+  }
+  umask(mask);
+  EXPECT_EQ(h.ReadFile("NEW"), "new bytes");
+  EXPECT_EQ(std::filesystem::status(h.Path("NEW")).permissions(),
+            static_cast<std::filesystem::perms>(0644));
+  EXPECT_EQ(h.ReadFile("TAKEN"), "the sysop's");
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(h.Path("AIM"))));
+
+  // Past a file-size limit: made, not written whole, removed again.
+  const pid_t child = fork();
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{100, 100};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const NewFileResult result = FileWriteNew(h.Path("BIG"), std::string(1000, 'x'), 0600);
+    _exit(result.created && result.error == EFBIG ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_FALSE(h.Exists("BIG"));
 }
