@@ -27,11 +27,11 @@ int OpenLog(const std::string& path) {
 void SendToSyslog(const std::string& text, const char* socketPath) {
   struct stat st {};
   if (!socketPath || stat(socketPath, &st) != 0 || !S_ISSOCK(st.st_mode)) return;
-  static bool opened = false;
-  if (!opened) {
-    openlog("zelkvon", LOG_PID, LOG_DAEMON);
-    opened = true;
-  }
+  // Before every line, so nothing here remembers whether it was done: the
+  // server and a refused second door log with no call's state in place.
+  // openlog only sets the C library's ident, options and facility (without
+  // LOG_NDELAY the connection is made by syslog), so again is as once.
+  openlog("zelkvon", LOG_PID, LOG_DAEMON);
   syslog(LOG_INFO, "%s", text.c_str());
 }
 
