@@ -39,7 +39,6 @@ void PortGiveUpWritesWhen(bool (*timeUp)());
 bool PortInputPending();
 // The received bytes not yet read, left waiting for PortRead.
 std::string_view PortWaitingBytes();
-void ResetPort();
 
 // The caller's character set as ZELKVON_CHARSET chose it at the first open.
 Charset PortCharset();
