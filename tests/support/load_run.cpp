@@ -13,8 +13,7 @@
 #include <random>
 #include <sstream>
 
-#include "term/ansi.h"
-#include "term/screen.h"
+#include "tests/support/caller_terminal.h"
 #include "tests/support/pty_door.h"
 #include "tests/support/text.h"
 
@@ -66,10 +65,10 @@ struct Caller {
   int handsToPlay = 0;
   bool hangUp = false;
   std::unique_ptr<PtyDoor> door;
-  Screen screen;
-  AnsiPainter painter;
-  size_t painted = 0;  // bytes of received() already painted
-  size_t scan = 0;     // where the next expected text is looked for
+  // What the caller sees, judged by libvterm, not by the door's own painter.
+  CallerTerminal terminal;
+  size_t fed = 0;   // bytes of received() already fed to the terminal
+  size_t scan = 0;  // where the next expected text is looked for
   State state = State::kStarting;
   bool holding = true;          // waits at the first menu until every caller is there
   bool holdBeforeQuit = false;  // and again after the last hand
@@ -83,20 +82,20 @@ struct Caller {
     return true;
   }
 
-  void Paint() {
+  void Feed() {
     const std::string& got = door->received();
-    painter.Write(screen, std::string_view(got).substr(painted));
-    painted = got.size();
+    terminal.Feed(std::string_view(got).substr(fed));
+    fed = got.size();
   }
 
-  // The "Winnings:" value of the statistics panel.
+  // The "Winnings:" value of the statistics panel, one byte per cell.
   int Winnings() const {
-    const std::string row = screen.RowText(19);
+    const std::string row = terminal.RowCp437(19);
     return row.size() > 67 ? std::atoi(row.c_str() + 67) : -1;
   }
 
   void Step() {
-    Paint();
+    Feed();
     switch (state) {
       case State::kStarting:
         if (Saw("uit Game: ")) state = State::kAtMenu;
