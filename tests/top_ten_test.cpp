@@ -578,16 +578,22 @@ TEST(TopTenNodes, CallersFinishingAtOnceAreAllCounted) {
                                                          "ZELKVON.LCK", "ZELKVONG.BLT"}));
 }
 
+namespace {
+
 // The offer at the end of a call, after the caller's score went in.
+void PrepareView(DoorHarness& h) {
+  h.PrepareCaller(true);
+  ASSERT_FALSE(h.Run(DoorInit));
+  door.ansiOn = -1;
+  ASSERT_FALSE(Submit(h, "JOHN SMITH", 120));
+  h.port.sent.clear();
+}
+
+}  // namespace
+
 class ViewTopTenTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    h.PrepareCaller(true);
-    ASSERT_FALSE(h.Run(DoorInit));
-    door.ansiOn = -1;
-    ASSERT_FALSE(Submit(h, "JOHN SMITH", 120));
-    h.port.sent.clear();
-  }
+  void SetUp() override { PrepareView(h); }
   bool View() { return h.Run(ViewTopTen); }
   DoorHarness h;
 };
@@ -670,15 +676,63 @@ TEST_F(ViewTopTenTest, TheViewShowsTheBulletinAsItIsWhenTheCallerAnswers) {
   EXPECT_EQ(caller.RowText(4), rows[3]);
 }
 
-// The view reads the bulletin at its own name only: a link put there, a
-// FIFO, a directory or an endless file is no bulletin to show.
-TEST_F(ViewTopTenTest, TheViewReadsOnlyARegularBulletinAndABoundedPart) {
-  h.WriteFile("SECRET.TXT", "not for callers\r\n");
-  std::filesystem::remove(h.Path("ZELKVON.BLT"));
-  std::filesystem::create_symlink(h.Path("SECRET.TXT"), h.Path("ZELKVON.BLT"));
-  h.Caller("y").Caller("\r");
-  View();
-  EXPECT_EQ(h.port.sent.find("not for callers"), std::string::npos);
+// The view reads the bulletin at its own name only, and only so much: a
+// link put there (to 14 lines "not for callers"), a FIFO (whose open must
+// not wait for a writer that never comes) or a directory is no bulletin to
+// show, and of a bulletin whose text runs far past the read bound (1 MiB)
+// only the bounded part reaches the caller, not the end of its 14th line.
+TEST(ViewTopTenSafety, TheViewReadsOnlyARegularBulletinAndABoundedPart) {
+  struct Case {
+    const char* name;
+    void (*plant)(DoorHarness&);
+    bool shown;  // the bulletin's first lines reach the caller
+  };
+  const Case cases[] = {
+      {"a link",
+       [](DoorHarness& h) {
+         std::string secret;
+         for (int line = 0; line < 14; ++line) secret += "not for callers\r\n";
+         h.WriteFile("SECRET.TXT", secret);
+         std::filesystem::remove(h.Path("ZELKVON.BLT"));
+         std::filesystem::create_symlink(h.Path("SECRET.TXT"), h.Path("ZELKVON.BLT"));
+       },
+       false},
+      {"a FIFO with no writer",
+       [](DoorHarness& h) {
+         std::filesystem::remove(h.Path("ZELKVON.BLT"));
+         ASSERT_EQ(mkfifo(h.Path("ZELKVON.BLT").c_str(), 0666), 0);
+       },
+       false},
+      {"a directory",
+       [](DoorHarness& h) {
+         std::filesystem::remove(h.Path("ZELKVON.BLT"));
+         std::filesystem::create_directory(h.Path("ZELKVON.BLT"));
+       },
+       false},
+      // Its first 13 lines, then a 14th that runs 4 MiB before it ends.
+      {"far past the read bound",
+       [](DoorHarness& h) {
+         const std::string text = h.ReadFile("ZELKVON.BLT");
+         size_t end = 0;
+         for (int line = 0; line < 13; ++line) end = text.find("\r\n", end) + 2;
+         h.WriteFile("ZELKVON.BLT",
+                     text.substr(0, end) + std::string(4 << 20, '.') + "not for callers\r\n");
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorHarness h;
+    ASSERT_NO_FATAL_FAILURE(PrepareView(h));
+    ASSERT_NO_FATAL_FAILURE(c.plant(h));
+    h.Caller("y").Caller("\r");
+    const bool ended = h.Run(ViewTopTen);
+    EXPECT_EQ(h.port.sent.find("not for callers"), std::string::npos);
+    EXPECT_EQ(h.port.sent.find(" 1. JOHN SMITH") != std::string::npos, c.shown);
+    if (c.shown) {
+      EXPECT_FALSE(ended);
+    }
+  }
 }
 
 TEST_F(ViewTopTenTest, DamagedListIsKeptAsideAndSaidToBeMissing) {
