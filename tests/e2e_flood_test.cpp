@@ -51,7 +51,7 @@ void PrintTo(const Flood& flood, std::ostream* out) { *out << flood.name; }
 
 class EndToEndFlood : public ::testing::TestWithParam<Flood> {};
 
-TEST_P(EndToEndFlood, AKeyFloodAtTheMenuGetsOneRedrawAndTheMenuAfterIt) {
+TEST_P(EndToEndFlood, AKeyFloodAtTheMenuGetsBoundedBytesPerKeyAndTheMenuAfterIt) {
   const Flood& flood = GetParam();
   DoorHarness files;
   CopyDisplayFiles(files);
