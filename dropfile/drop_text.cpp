@@ -8,6 +8,7 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "runtime/console.h"
+#include "runtime/port.h"
 #include "runtime/waits.h"
 #include "state/call_record.h"
 #include "state/convert.h"
@@ -26,6 +27,14 @@ void DropFileUnreadable(int pauseSeconds, bool red) {
   WaitSeconds(pauseSeconds);
   FileCloseAll();
   EndProgram(kExitRunTimeError, notice);
+}
+
+bool TakeUnnamedLine() {
+  door.portUnnamed = 1;
+  const int16_t named = PortForUnnamedLine();
+  if (named == 0) return false;
+  door.comPort = named;
+  return true;
 }
 
 std::string TimeLeftNowText() { return std::to_string(door.timeLeftNow); }
