@@ -18,10 +18,10 @@
 void DropFileUnreadable(int pauseSeconds, bool red) {
   LocalBell();
   if (red) LocalColor(pc::kLightRed, pc::kBlack);
-  LocalPrint("Error reading " + door.dropFilePath, true);
-  const std::string notice = "zelkvon: cannot read drop file " +
-                             ShownPath(door.dropFilePath, ResolvePath(door.dropFilePath)) +
-                             ": too short to be one";
+  // The path as the configuration wrote it, never the lookup's upper case.
+  const std::string shown = ShownPath(door.dropFilePath, ResolvePath(door.dropFilePath));
+  LocalPrint("Error reading " + shown, true);
+  const std::string notice = "zelkvon: cannot read drop file " + shown + ": too short to be one";
   LocalPrint(notice, true);
   CallLog(notice.substr(9));
   WaitSeconds(pauseSeconds);
