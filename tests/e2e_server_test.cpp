@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -103,6 +104,30 @@ TEST_F(ServerTest, ABoardsCallerPlaysOverRloginAndIsOnTheListAsNameAtTag) {
   EXPECT_EQ(log.find(kSecret), std::string::npos);
   EXPECT_EQ(server.Log().find(kSecret), std::string::npos);
   EXPECT_FALSE(dir_.Exists("door/JAMBIK.ERR")) << dir_.ReadFile("door/JAMBIK.ERR");
+
+  // The bytes themselves, as a board's client gets them: the acknowledgement,
+  // then the game's own (start-up's clear screen and the game's, for a caller
+  // not yet known to have ANSI, then the ANSI query), and never a request for
+  // the window size, the urgent byte 0x80 that would make a client send its
+  // size into the game.
+  std::vector<ScriptedCall> calls(1);
+  calls[0].port = port;
+  calls[0].secret = kSecret;
+  calls[0].name = "BOB";
+  calls[0].hold = true;
+  CallerSwarm swarm;
+  swarm.Start(calls);
+  ASSERT_TRUE(swarm.RunUntil(calls, CallerSwarm::AllHeldOrOver, 30)) << server.Log();
+  ASSERT_EQ(calls[0].step, ScriptedCall::Step::kHeld) << calls[0].refusal;
+  EXPECT_EQ(calls[0].received.substr(0, 7), "\0\f\f\x1b[6n"s);
+  pollfd urgent{calls[0].fd, POLLPRI, 0};
+  EXPECT_EQ(poll(&urgent, 1, 0), 0);
+  char byte = 0;
+  EXPECT_EQ(recv(calls[0].fd, &byte, 1, MSG_OOB | MSG_DONTWAIT), -1) << int{byte};
+  EXPECT_EQ(errno, EINVAL);  // no urgent data came
+  CallerSwarm::Release(calls);
+  ASSERT_TRUE(swarm.RunUntil(calls, CallerSwarm::AllOver, 60));
+  EXPECT_FALSE(calls[0].lostCarrier);
 }
 
 TEST_F(ServerTest, AWrongSecretAnUnknownBoardAndAWrongAddressAreRefused) {
