@@ -4,6 +4,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -55,6 +56,14 @@ std::string PortProblem(const std::string& device) {
     return std::strerror(errno);
   }
   return {};
+}
+
+// The drop file's port field as the board wrote it, for the port's line.
+std::string PortShown() {
+  if (door.pcboardRead != 1) return Shown(door.portText);
+  const auto byte = static_cast<unsigned char>(door.portText.empty() ? 0 : door.portText[0]);
+  return "PCBOARD.SYS port " + (std::isgraph(byte) != 0 ? std::string(1, static_cast<char>(byte))
+                                                        : "byte " + std::to_string(byte));
 }
 
 std::string DropFileShown() { return ShownPath(door.dropFilePath, ResolvePath(door.dropFilePath)); }
@@ -259,20 +268,23 @@ int CheckNode(const std::string& config, std::vector<std::string>& lines) {
           std::to_string(door.timeLeftNow) + " minutes" +
               (door.timeLeftNow > 0 ? "" : ": the call would end at the first tick"));
       add("ok", "ANSI graphics", door.graphicsOn == -1 ? "yes" : "no");
-      const bool portless =
-          door.doorSysRead == 1 &&
-          !(door.portText.size() == 5 && door.portText.rfind("COM", 0) == 0 &&
-            door.portText[3] >= '1' && door.portText[3] <= '4' && door.portText[4] == ':');
+      const bool portless = door.portUnnamed == 1;
       int named = 0;
       for (int port = 4; port >= 1; --port) {
         if (PortNamed(port)) named = port;
       }
+      // The line the call takes for a port-less drop file, 0 for none.
+      const int taken = portless ? PortForUnnamedLine() : 0;
       const std::string variable = "ZELKVON_COM" + std::to_string(named);
-      if (portless && door.localMode == 1 && named > 0) {
+      if (portless && door.localMode == 1 && named > 0 && taken == 0) {
         add("ok", "port",
-            Shown(door.portText) + " names no port, and " + variable +
+            PortShown() + " names no port, and " + variable +
                 "'s line is this door's own terminal: a local call at the console; started "
                 "by the board with the caller on that line, the call is remote on it");
+      } else if (portless && door.localMode == 1 && named > 0) {
+        add("ok", "port",
+            PortShown() + " names no port, but the drop file says LOCAL: a local call, no port " +
+                "is opened, whatever " + variable + " names");
       } else if (door.localMode == 1 && door.door32Read == 1) {
         add("ok", "port",
             "DOOR32.SYS line 1 says type 0, a local call: no port is opened; if the board "
@@ -280,13 +292,20 @@ int CheckNode(const std::string& config, std::vector<std::string>& lines) {
             "ZELKVON_COM1=stdio");
       } else if (door.localMode == 1) {
         add("ok", "port",
-            Shown(door.portText) + " (a local call: no port is opened" +
+            PortShown() + " (a local call: no port is opened" +
                 (portless ? "; set ZELKVON_COM1 for a caller's line" : "") + ")");
+      } else if (portless && taken == 0) {
+        // PCBOARD.SYS: a connect speed, but port 0.
+        add("warn", "port",
+            PortShown() + " names no port and the connect speed is not LOCAL: the call sends " +
+                "the caller nothing" +
+                (named > 0 ? " (" + variable + "'s line is this door's own terminal)"
+                           : "; set ZELKVON_COM1 for the caller's line"));
       } else {
         if (portless) {
           add("ok", "port",
-              Shown(door.portText) + " names no port: the call is remote on " + variable +
-                  "'s line, as COM" + std::to_string(named));
+              PortShown() + " names no port: the call is remote on " + variable +
+                  "'s line, as COM" + std::to_string(taken));
         }
         const int port = door.comPort;
         const std::string name = "port COM" + std::to_string(port);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "dropfile/drop_text.h"
 #include "state/convert.h"
 #include "state/door_state.h"
 
@@ -42,14 +43,16 @@ void LocalOrRemote(const std::string& line) {
   }
 }
 
-// The port rule only ever makes a call local, never remote again.
+// The port rule only ever makes a call local, never remote again: a line
+// that names no port makes it local, unless the caller's line the sysop
+// named is taken for it; a line 28 of LOCAL keeps it local either way.
 void PortRule(const std::string& line) {
   door.comPort = 0;
   for (int16_t n = 1; n <= 4; ++n) {
     const std::string com = "COM" + std::to_string(n);
     if (line == com || line == com + ":") door.comPort = n;
   }
-  if (door.comPort == 0) {
+  if (door.comPort == 0 && !TakeUnnamedLine()) {
     door.localMode = 1;
     door.connectSpeed = "LOCAL";
   }

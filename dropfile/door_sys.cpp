@@ -2,26 +2,22 @@
 
 #include <string>
 
-#include "runtime/port.h"
+#include "dropfile/drop_text.h"
 #include "state/convert.h"
 #include "state/door_state.h"
 
 namespace {
 
-// Line 2's speed is the connect speed, unless line 1 names no port: then
-// the call is local, whatever line 2 says, unless the sysop named the
-// caller's line (ZELKVON_COMn): a board that writes COM0: or WWIV's COM1
-// for a caller on standard input would otherwise leave that caller
-// looking at a blank screen.
+// Line 2's speed is the connect speed, unless line 1 names no port (COM0:,
+// WWIV's COM1 without the colon): then the call is local, whatever line 2
+// says, unless the caller's line the sysop named is taken for it.
 void ConnectSpeedAndPort(const std::string& line) {
   door.connectSpeed = line;
   const std::string& port = door.portText;
   if (port.size() == 5 && port.rfind("COM", 0) == 0 && port[3] >= '1' && port[3] <= '4' &&
       port[4] == ':') {
     door.comPort = static_cast<int16_t>(port[3] - '0');
-  } else if (const int16_t named = PortForUnnamedLine(); named > 0) {
-    door.comPort = named;
-  } else {
+  } else if (!TakeUnnamedLine()) {
     door.comPort = 0;
     door.localMode = 1;
     door.connectSpeed = "LOCAL";

@@ -2,13 +2,15 @@
 
 #include <string>
 
+#include "dropfile/drop_text.h"
 #include "state/convert.h"
 #include "state/door_state.h"
 
 namespace {
 
 // Line 5 gives the speed before the blank; then line 4's port rule, so that
-// "COM0" makes the call local whatever line 5 says. An unknown port is taken
+// "COM0", no port, makes the call local whatever line 5 says, unless the
+// caller's line the sysop named is taken for it. An unknown port is taken
 // as the first one and leaves the mode as it was.
 void SpeedThenPort(const std::string& line) {
   if (const size_t blank = line.find(' '); blank != std::string::npos) {
@@ -16,8 +18,10 @@ void SpeedThenPort(const std::string& line) {
   }
   door.comPort = 1;
   if (door.portText == "COM0") {
-    door.localMode = 1;
-    door.connectSpeed = "LOCAL";
+    if (!TakeUnnamedLine()) {
+      door.localMode = 1;
+      door.connectSpeed = "LOCAL";
+    }
     return;
   }
   for (int16_t n = 1; n <= 4; ++n) {

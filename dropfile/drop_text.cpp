@@ -8,6 +8,7 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "runtime/console.h"
+#include "runtime/port.h"
 #include "runtime/waits.h"
 #include "state/call_record.h"
 #include "state/convert.h"
@@ -17,15 +18,23 @@
 void DropFileUnreadable(int pauseSeconds, bool red) {
   LocalBell();
   if (red) LocalColor(pc::kLightRed, pc::kBlack);
-  LocalPrint("Error reading " + door.dropFilePath, true);
-  const std::string notice = "zelkvon: cannot read drop file " +
-                             ShownPath(door.dropFilePath, ResolvePath(door.dropFilePath)) +
-                             ": too short to be one";
+  // The path as the configuration wrote it, never the lookup's upper case.
+  const std::string shown = ShownPath(door.dropFilePath, ResolvePath(door.dropFilePath));
+  LocalPrint("Error reading " + shown, true);
+  const std::string notice = "zelkvon: cannot read drop file " + shown + ": too short to be one";
   LocalPrint(notice, true);
   CallLog(notice.substr(9));
   WaitSeconds(pauseSeconds);
   FileCloseAll();
   EndProgram(kExitRunTimeError, notice);
+}
+
+bool TakeUnnamedLine() {
+  door.portUnnamed = 1;
+  const int16_t named = PortForUnnamedLine();
+  if (named == 0) return false;
+  door.comPort = named;
+  return true;
 }
 
 std::string TimeLeftNowText() { return std::to_string(door.timeLeftNow); }

@@ -122,3 +122,12 @@ void ReadLinesAsRead(int file, std::span<const LineRow> rows);
 void WriteTextFormat(const TextFormat& format);
 // The shared "Error reading " end of every reader. Never returns.
 [[noreturn]] void DropFileUnreadable(int pauseSeconds, bool red);
+
+// Every format's port field that names no port comes here: when the sysop
+// named the caller's line (ZELKVON_COMn) and it is not the door's own
+// terminal, the call is remote on that line, its port taken, and the answer
+// is true. Otherwise false, and the format's own rule for a call without a
+// port applies. Either way `portUnnamed` is set. A board that writes no port
+// for a caller on the door's standard input would otherwise leave that
+// caller looking at a blank screen.
+bool TakeUnnamedLine();

@@ -83,10 +83,15 @@ constexpr FieldRow kSysRows[] = {
     StrippedField(84, 25, &DoorState::userName),
     Int16Field(109, &DoorState::minutesLeft).WrittenFrom(&DoorState::timeLeftNow),
     ByteField(111, &DoorState::nodeNumber),
+    // Port 0, or a byte that is no digit, names no port: the caller's line
+    // the sysop named is taken for it, else the port stays 0 (and a connect
+    // speed of LOCAL makes the call local).
     RuleField(125, 1,
               [](std::string_view bytes) {
                 const char port = bytes[0];
+                door.portText = std::string(bytes);
                 door.comPort = static_cast<int16_t>(port >= '0' && port <= '9' ? port - '0' : 0);
+                if (door.comPort == 0) TakeUnnamedLine();
               }),
 };
 

@@ -1,5 +1,6 @@
 // A drop file that names no port (COM0:, as the bundled demo DOOR.SYS, or
-// WWIV's COM1 without its colon) with the caller's line named by the sysop
+// WWIV's COM1 without its colon; DORINFOx.DEF's COM0, CALLINFO.BBS's COM0,
+// PCBOARD.SYS's port 0) with the caller's line named by the sysop
 // (ZELKVON_COM1): the call is remote on that line, so the caller sees the
 // game, unless the line is the door's own terminal, where the sysop plays
 // at the console; --check says which and why. The same for the line a
@@ -10,9 +11,11 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/exit_status.h"
+#include "tests/support/drop_files.h"
 #include "tests/support/game_support.h"
 #include "tests/support/pty_door.h"
 #include "tests/support/run_command.h"
@@ -27,36 +30,93 @@ const char* const kAnsiQuery = "\x1b[6n";
 
 struct Portless {
   const char* name;
-  const char* line1;
+  const char* file;  // the drop file, whose name tells its format
+  const char* port;  // its port field as the board wrote it
   bool ownTerminal;  // ZELKVON_COM1 names the door's own terminal, else a caller's line
 };
 
 void PrintTo(const Portless& c, std::ostream* out) { *out << c.name; }
 
 const Portless kCases[] = {
-    {"Com0OnANamedDevice", "COM0:", false},
-    {"WwivsCom1OnANamedDevice", "COM1", false},
+    {"Com0OnANamedDevice", "DOOR.SYS", "COM0:", false},
+    {"WwivsCom1OnANamedDevice", "DOOR.SYS", "COM1", false},
+    {"DorinfoCom0OnANamedDevice", "DORINFO1.DEF", "COM0", false},
+    {"CallinfoCom0OnANamedDevice", "CALLINFO.BBS", "COM0", false},
+    {"PcboardPort0OnANamedDevice", "PCBOARD.SYS", "0", false},
     // The sysop at the console: a local call there, as before.
-    {"Com0OnTheDoorsOwnTerminal", "COM0:", true},
+    {"Com0OnTheDoorsOwnTerminal", "DOOR.SYS", "COM0:", true},
+    {"DorinfoCom0OnTheDoorsOwnTerminal", "DORINFO1.DEF", "COM0", true},
 };
+
+bool IsPcboard(const Portless& c) { return std::string_view(c.file) == "PCBOARD.SYS"; }
+
+// The standard caller's lines of a text format, and which holds the port.
+std::vector<std::string> TextLines(std::string_view file) {
+  if (file == "DOOR.SYS") return ScratchDir::DoorSysLines();
+  if (file == "DORINFO1.DEF") return dropfiles::DorinfoLines();
+  return dropfiles::CallinfoLines();
+}
+size_t PortLine(std::string_view file) {
+  if (file == "DOOR.SYS") return 0;
+  return file == "DORINFO1.DEF" ? 3 : 28;
+}
+constexpr size_t kPcboardPort = 125;
+
+void WriteDropFile(const ScratchDir& files, const Portless& c) {
+  if (IsPcboard(c)) {
+    std::string record = dropfiles::PcboardRecord();  // a remote call at 2400
+    dropfiles::PutText(record, kPcboardPort, 1, c.port);
+    dropfiles::WritePcboard(files, record);
+    return;
+  }
+  std::vector<std::string> lines = TextLines(c.file);
+  lines[PortLine(c.file)] = c.port;
+  files.WriteFile(c.file, ScratchDir::JoinLines(lines));
+}
+
+// The port field of the drop file the door gave back.
+std::string PortWrittenBack(const ScratchDir& files, const Portless& c) {
+  const std::string back = files.ReadFile(c.file);
+  if (IsPcboard(c)) return back.substr(kPcboardPort, 1);
+  const std::vector<std::string> lines = CrLfLines(back);
+  if (lines.size() != TextLines(c.file).size()) return std::to_string(lines.size()) + " lines";
+  return lines[PortLine(c.file)];
+}
 
 class PortlessDropFile : public ::testing::TestWithParam<Portless> {};
 
 TEST_P(PortlessDropFile, PlaysOnTheNamedLineUnlessItIsTheDoorsOwnTerminal) {
+  const Portless& c = GetParam();
   ScratchDir files;
   CopyDisplayFiles(files);
-  std::vector<std::string> lines = ScratchDir::DoorSysLines();
-  lines[0] = GetParam().line1;
-  files.WriteFile("DOOR.SYS", ScratchDir::JoinLines(lines));
-  PtyDoor::Options options = PtyDoor::For(files.Path(""), files.WriteConfig(files.Path("DOOR.SYS")),
-                                          PtyDoor::Line::kCom1Device);
-  if (GetParam().ownTerminal) {
+  WriteDropFile(files, c);
+  const std::string config = files.WriteConfig(files.Path(c.file));
+  const bool remote = !c.ownTerminal;
+  if (remote) {
+    // --check from a shell with the same line named says where the call goes.
+    std::string device;
+    const int master = OpenPtyMaster(device);
+    Invocation check;
+    check.argv = {DoorBinary(), "--check", config};
+    check.dir = files.Path("");
+    check.env = {"ZELKVON_COM1=" + device};
+    const CommandRun run = RunCommand(check);
+    close(master);
+    const std::string shown = IsPcboard(c) ? std::string("PCBOARD.SYS port ") + c.port : c.port;
+    EXPECT_NE(run.out.find("ok    port: " + shown +
+                           " names no port: the call is remote on ZELKVON_COM1's line, as COM1"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("ok    port COM1: " + device + " can be opened"), std::string::npos)
+        << run.out;
+  }
+  PtyDoor::Options options = PtyDoor::For(files.Path(""), config, PtyDoor::Line::kCom1Device);
+  if (c.ownTerminal) {
     options.line = PtyDoor::Line::kNone;
     options.sysopTerminal = true;
     options.com1IsSysopTerminal = true;
   }
   PtyDoor run(options);
-  const bool remote = !GetParam().ownTerminal;
   const auto shown = [&](const char* text) {
     return remote ? run.WaitFor(text, 20) : run.WaitForSysop(text, 20);
   };
@@ -69,9 +129,7 @@ TEST_P(PortlessDropFile, PlaysOnTheNamedLineUnlessItIsTheDoorsOwnTerminal) {
   (remote ? run.Send("n") : run.SendSysop("n"));
   ASSERT_EQ(run.WaitExit(20), kExitCallEnded);
   // The drop file goes back naming the port as the board wrote it.
-  const std::vector<std::string> back = CrLfLines(files.ReadFile("DOOR.SYS"));
-  ASSERT_EQ(back.size(), 52u);
-  EXPECT_EQ(back[0], GetParam().line1);
+  EXPECT_EQ(PortWrittenBack(files, c), c.port);
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, PortlessDropFile, ::testing::ValuesIn(kCases),

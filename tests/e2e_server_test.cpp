@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "tests/support/game_support.h"
+#include "tests/support/pty_console.h"
 #include "tests/support/pty_door.h"
 #include "tests/support/run_command.h"
 #include "tests/support/scratch_dir.h"
@@ -103,6 +105,30 @@ TEST_F(ServerTest, ABoardsCallerPlaysOverRloginAndIsOnTheListAsNameAtTag) {
   EXPECT_EQ(log.find(kSecret), std::string::npos);
   EXPECT_EQ(server.Log().find(kSecret), std::string::npos);
   EXPECT_FALSE(dir_.Exists("door/JAMBIK.ERR")) << dir_.ReadFile("door/JAMBIK.ERR");
+
+  // The bytes themselves, as a board's client gets them: the acknowledgement,
+  // then the game's own (start-up's clear screen and the game's, for a caller
+  // not yet known to have ANSI, then the ANSI query), and never a request for
+  // the window size, the urgent byte 0x80 that would make a client send its
+  // size into the game.
+  std::vector<ScriptedCall> calls(1);
+  calls[0].port = port;
+  calls[0].secret = kSecret;
+  calls[0].name = "BOB";
+  calls[0].hold = true;
+  CallerSwarm swarm;
+  swarm.Start(calls);
+  ASSERT_TRUE(swarm.RunUntil(calls, CallerSwarm::AllHeldOrOver, 30)) << server.Log();
+  ASSERT_EQ(calls[0].step, ScriptedCall::Step::kHeld) << calls[0].refusal;
+  EXPECT_EQ(calls[0].received.substr(0, 7), "\0\f\f\x1b[6n"s);
+  pollfd urgent{calls[0].fd, POLLPRI, 0};
+  EXPECT_EQ(poll(&urgent, 1, 0), 0);
+  char byte = 0;
+  EXPECT_EQ(recv(calls[0].fd, &byte, 1, MSG_OOB | MSG_DONTWAIT), -1) << int{byte};
+  EXPECT_EQ(errno, EINVAL);  // no urgent data came
+  CallerSwarm::Release(calls);
+  ASSERT_TRUE(swarm.RunUntil(calls, CallerSwarm::AllOver, 60));
+  EXPECT_FALSE(calls[0].lostCarrier);
 }
 
 TEST_F(ServerTest, AWrongSecretAnUnknownBoardAndAWrongAddressAreRefused) {
@@ -261,6 +287,61 @@ TEST_F(ServerTest, BeyondTheNodesAndThePerAddressLimitCallersAreToldAllNodesAreB
     ASSERT_TRUE(swarm.RunUntil(calls, CallerSwarm::AllOver, 60));
     for (const ScriptedCall& call : calls) EXPECT_FALSE(call.lostCarrier);
   }
+}
+
+// A call the server started is a door like a board's own node: the sysop
+// in the door directory attaches to it with --console and sees the
+// caller's screen row for row, the call named on the status rows, until
+// the call ends.
+TEST_F(ServerTest, TheSysopAttachesToACallTheServerStartedAndSeesTheCallersScreen) {
+  ServerRun server(Settings());
+  const int port = server.Port("rlogin");
+  std::vector<ScriptedCall> calls = Calls(1, port, kSecret, true);
+  CallerSwarm swarm;
+  swarm.Start(calls);
+  ASSERT_TRUE(swarm.RunUntil(calls, CallerSwarm::AllHeldOrOver, 30)) << server.Log();
+  ASSERT_EQ(calls[0].step, ScriptedCall::Step::kHeld) << calls[0].refusal;
+
+  // The listing names the call's node configuration; the sysop attaches to that.
+  const std::string config = Door() + "/nodes/1/NODE.CFG";
+  const CommandRun list = RunDoor({"--console"}, Door());
+  ASSERT_EQ(list.status, 0) << list.err;
+  EXPECT_NE(list.out.find("CALLER1@ABC"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find(config), std::string::npos) << list.out;
+  PtyConsole console(Door(), {config});
+  EXPECT_TRUE(console.Until([&] {
+    return console.screen.RowText(24).find("CALLER1@ABC") != std::string::npos;
+  })) << console.output();
+  // What the caller's terminal (libvterm) shows of the bytes it got, the
+  // attached console shows too.
+  Screen caller;
+  const auto sameAsTheCallers = [&] {
+    char buffer[8192];
+    for (ssize_t n; (n = recv(calls[0].fd, buffer, sizeof buffer, MSG_DONTWAIT)) > 0;) {
+      calls[0].received.append(buffer, static_cast<size_t>(n));
+    }
+    caller = PaintCallerScreen(calls[0].received);
+    for (int row = 1; row <= 23; ++row) {
+      if (console.screen.RowText(row) != caller.RowText(row)) return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(console.Until(sameAsTheCallers)) << console.output();
+  EXPECT_NE(caller.RowText(22).find(kMenu), std::string::npos) << calls[0].received;
+  EXPECT_TRUE(console.screen.faults().empty()) << console.screen.faults().front();
+
+  // The call plays on to its end with the console attached, and the console lets go.
+  CallerSwarm::Release(calls);
+  EXPECT_TRUE(console.Until(
+      [&] {
+        swarm.RunUntil(calls, CallerSwarm::AllOver, 0.05);
+        return CallerSwarm::AllOver(calls);
+      },
+      60));
+  EXPECT_FALSE(calls[0].lostCarrier);
+  EXPECT_EQ(console.WaitExit(), 0);
+  EXPECT_NE(console.output().find("The door has ended the call."), std::string::npos)
+      << console.output();
 }
 
 TEST_F(ServerTest, ADoorThatCrashesFreesItsNodeAndIsLogged) {

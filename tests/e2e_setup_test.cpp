@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/exit_status.h"
@@ -18,6 +19,7 @@
 #include "tests/support/run_command.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/socket_place.h"
+#include "tests/support/term_model.h"
 #include "tests/support/text.h"
 
 namespace {
@@ -263,6 +265,35 @@ TEST(PathsAsWritten, MessagesAndCheckShowTheConfigurationsSpelling) {
             std::string::npos)
       << run.out;
   EXPECT_EQ(run.out.find("/BBS/NODE1"), std::string::npos) << run.out;
+}
+
+// The same on the sysop's screen: the "Error reading" line before that
+// notice names the drop file as the configuration wrote it, and the name
+// the lookup found.
+TEST(PathsAsWritten, TheSysopsScreenShowsTheConfigurationsSpellingToo) {
+  Node node;
+  node.WriteOpen("DOOR.SYS", "COM1:\r\n");  // too short to read
+  node.config = node.files.WriteConfig(node.Dir() + "/door.sys");
+  PtyDoor::Options options = PtyDoor::For(node.Dir(), node.config, PtyDoor::Line::kNone);
+  options.sysopTerminal = true;
+  PtyDoor run(options);
+  const std::string expected =
+      "Error reading " + node.Dir() + "/door.sys (found as " + node.Dir() + "/DOOR.SYS)";
+  TermModel sysop(25, 80);
+  size_t fed = 0;
+  // The caller's rows as one text, so a line wider than the screen reads whole.
+  std::string screen;
+  const auto shown = [&] {
+    sysop.Feed(std::string_view(run.sysopReceived()).substr(fed));
+    fed = run.sysopReceived().size();
+    screen.clear();
+    for (int row = 1; row <= 23; ++row) {
+      for (int col = 1; col <= 80; ++col) screen += static_cast<char>(sysop.At(row, col).ch);
+    }
+    return screen.find(expected) != std::string::npos;
+  };
+  EXPECT_TRUE(run.WaitUntil(shown, 20)) << screen;
+  EXPECT_EQ(run.WaitExit(20), kExitRunTimeError);
 }
 
 // A configuration saved by an editor that starts files with a UTF-8

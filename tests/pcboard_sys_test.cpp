@@ -286,8 +286,9 @@ TEST_F(PcboardTest, ShortRecordRingsAndPausesTwoSeconds) {
   EXPECT_TRUE(h.RunTrapped(ReadPcboardSys));
   EXPECT_EQ(h.clock.Monotonic() - start, 2);
   EXPECT_EQ(h.screen().Bells(), 1);
-  EXPECT_EQ(h.screen().RowText(1).substr(0, 14 + door.dropFilePath.size()),
-            "Error reading " + door.dropFilePath);
+  // No configuration wrote the path: it shows as the lookup found the file.
+  const std::string shown = "Error reading " + h.Path("PCBOARD.SYS");
+  EXPECT_EQ(h.screen().RowText(1).substr(0, shown.size()), shown);
 }
 
 TEST_F(PcboardTest, WriterPatchesNineFieldsAndKeepsEveryOtherByte) {

@@ -16,7 +16,9 @@
 class ServerRun {
  public:
   // Starts the server on `settings` (a path, left as it is); `env` adds
-  // NAME=value entries to its environment.
+  // NAME=value entries to its environment, over inherited ones, and so do
+  // the tests' own socket places (XDG_RUNTIME_DIR, TMPDIR) unless `env`
+  // names them.
   explicit ServerRun(const std::string& settings, const std::vector<std::string>& env = {});
   ~ServerRun();  // SIGKILL and reap, if it still runs
   ServerRun(const ServerRun&) = delete;
