@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,11 @@ void SetOffset(const std::string& file, const std::string& offset) {
   std::filesystem::rename(beside, file);
 }
 
+std::string ReadMaps(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/maps");
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 }  // namespace
 
 TEST(EndToEndClock, StepsOfTheClockLeaveTheTimeLeftRight) {
@@ -65,8 +71,12 @@ TEST(EndToEndClock, StepsOfTheClockLeaveTheTimeLeftRight) {
                    "FAKETIME_DONT_FAKE_MONOTONIC=1",
                    // A sanitized door takes the preloaded library after its runtime.
                    "ASAN_OPTIONS=" + AsanOptions() + "verify_asan_link_order=0"};
+    options.program = ZELKVON_DYNAMIC_BIN;
     PtyDoor run(options);
     ASSERT_TRUE(run.WaitFor("uit Game: ", kToMenu)) << run.received();
+    // Else no step below reaches the door and the test proves nothing.
+    ASSERT_NE(ReadMaps(run.pid()).find("libfaketime"), std::string::npos)
+        << "the door did not load " << lib;
 
     SetOffset(stamp, c.offset);
     // The redraw reads the clock again; the door must still be at its menu.

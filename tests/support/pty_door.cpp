@@ -178,7 +178,7 @@ PtyDoor::PtyDoor(Options options) : options_(std::move(options)) {
   for (std::string& entry : env) envp.push_back(entry.data());
   envp.push_back(nullptr);
   std::vector<std::string> words = options_.wrapper;
-  words.push_back(DoorBinary());
+  words.push_back(options_.program.empty() ? DoorBinary() : options_.program);
   words.push_back(options_.config);
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());

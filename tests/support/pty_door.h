@@ -49,6 +49,8 @@ class PtyDoor {
     bool com1IsSysopTerminal = false;
     // Words before the door's own command line (a program that runs it).
     std::vector<std::string> wrapper;
+    // The door's program, when not the built door itself.
+    std::string program;
     // The door's standard error goes to this file (created anew) instead
     // of /dev/null, when set.
     std::string stderrPath;
