@@ -83,6 +83,20 @@ std::string PortWrittenBack(const ScratchDir& files, const Portless& c) {
   return lines[PortLine(c.file)];
 }
 
+// --check from a shell, run as the sysop would with a free pseudo-terminal
+// named as COM1's line; `device` is its name.
+CommandRun CheckWithLineNamed(const ScratchDir& files, const std::string& config,
+                              std::string& device) {
+  const int master = OpenPtyMaster(device);
+  Invocation check;
+  check.argv = {DoorBinary(), "--check", config};
+  check.dir = files.Path("");
+  check.env = {"ZELKVON_COM1=" + device};
+  CommandRun run = RunCommand(check);
+  close(master);
+  return run;
+}
+
 class PortlessDropFile : public ::testing::TestWithParam<Portless> {};
 
 TEST_P(PortlessDropFile, PlaysOnTheNamedLineUnlessItIsTheDoorsOwnTerminal) {
@@ -95,13 +109,7 @@ TEST_P(PortlessDropFile, PlaysOnTheNamedLineUnlessItIsTheDoorsOwnTerminal) {
   if (remote) {
     // --check from a shell with the same line named says where the call goes.
     std::string device;
-    const int master = OpenPtyMaster(device);
-    Invocation check;
-    check.argv = {DoorBinary(), "--check", config};
-    check.dir = files.Path("");
-    check.env = {"ZELKVON_COM1=" + device};
-    const CommandRun run = RunCommand(check);
-    close(master);
+    const CommandRun run = CheckWithLineNamed(files, config, device);
     const std::string shown = IsPcboard(c) ? std::string("PCBOARD.SYS port ") + c.port : c.port;
     EXPECT_NE(run.out.find("ok    port: " + shown +
                            " names no port: the call is remote on ZELKVON_COM1's line, as COM1"),
@@ -145,22 +153,19 @@ TEST(PortlessDropFile, TheDemoDoorSysCopiedForTheStartScriptGivesACall) {
 
   // --check from a shell says what the call will be on each kind of line.
   std::string device;
-  const int master = OpenPtyMaster(device);
-  Invocation check;
-  check.argv = {DoorBinary(), "--check", config};
-  check.dir = files.Path("");
-  check.env = {"ZELKVON_COM1=" + device};
-  CommandRun run = RunCommand(check);
+  CommandRun run = CheckWithLineNamed(files, config, device);
   EXPECT_NE(run.out.find("ok    port: COM0: names no port: the call is remote on ZELKVON_COM1's "
                          "line, as COM1"),
             std::string::npos)
       << run.out;
+  Invocation check;
+  check.argv = {DoorBinary(), "--check", config};
+  check.dir = files.Path("");
   check.env = {"ZELKVON_COM1="};
   run = RunCommand(check);
   EXPECT_NE(run.out.find("(a local call: no port is opened; set ZELKVON_COM1 for a caller's line)"),
             std::string::npos)
       << run.out;
-  close(master);
 
   // The call itself, as the start script makes it on a caller's socket.
   PtyDoor::Options options = PtyDoor::For(files.Path(""), config, PtyDoor::Line::kSocket);
