@@ -221,6 +221,7 @@ void TakeCall() {
   CheckDropFileWritable();
   if (!door.consoleRefusal.empty()) {
     AppendToLog("Jambik: console not published: " + door.consoleRefusal + LogStamp());
+    CallLog("console not published: " + door.consoleRefusal);
   }
 
   for (const FunctionKey& key : kFunctionKeys) KeyTrapEnable(key.trap, true);

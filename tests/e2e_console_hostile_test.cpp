@@ -254,6 +254,10 @@ TEST_P(SquattedSocketDir, TheDoorSaysSoAndPlaysOn) {
   const std::vector<std::string> log = CrLfLines(files.ReadFile("JAMBIK.ERR"));
   ASSERT_EQ(log.size(), 1u) << files.ReadFile("JAMBIK.ERR");
   EXPECT_EQ(log[0].rfind("Jambik: console not published: " + NobodysDir(), 0), 0u) << log[0];
+  // The call log the sysop reads says it too.
+  EXPECT_NE(files.ReadFile("ZELKVON.LOG").find("console not published: " + NobodysDir()),
+            std::string::npos)
+      << files.ReadFile("ZELKVON.LOG");
   struct stat after {};
   ASSERT_EQ(lstat(NobodysDir().c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino);
