@@ -268,13 +268,13 @@ int CheckNode(const std::string& config, std::vector<std::string>& lines) {
           std::to_string(door.timeLeftNow) + " minutes" +
               (door.timeLeftNow > 0 ? "" : ": the call would end at the first tick"));
       add("ok", "ANSI graphics", door.graphicsOn == -1 ? "yes" : "no");
-      const bool portless = door.portUnnamed == 1;
+      const bool portless = door.portUnnamed != 0;
       int named = 0;
       for (int port = 4; port >= 1; --port) {
         if (PortNamed(port)) named = port;
       }
-      // The line the call takes for a port-less drop file, 0 for none.
-      const int taken = portless ? PortForUnnamedLine() : 0;
+      // The line the reader took for a port-less drop file, 0 for none.
+      const int taken = door.portUnnamed == 2 ? door.comPort : 0;
       const std::string variable = "ZELKVON_COM" + std::to_string(named);
       if (portless && door.localMode == 1 && named > 0 && taken == 0) {
         add("ok", "port",

@@ -30,8 +30,8 @@ void DropFileUnreadable(int pauseSeconds, bool red) {
 }
 
 bool TakeUnnamedLine() {
-  door.portUnnamed = 1;
   const int16_t named = PortForUnnamedLine();
+  door.portUnnamed = named == 0 ? 1 : 2;
   if (named == 0) return false;
   door.comPort = named;
   return true;

@@ -127,7 +127,7 @@ void WriteTextFormat(const TextFormat& format);
 // named the caller's line (ZELKVON_COMn) and it is not the door's own
 // terminal, the call is remote on that line, its port taken, and the answer
 // is true. Otherwise false, and the format's own rule for a call without a
-// port applies. Either way `portUnnamed` is set. A board that writes no port
+// port applies. Either way `portUnnamed` says which. A board that writes no port
 // for a caller on the door's standard input would otherwise leave that
 // caller looking at a blank screen.
 bool TakeUnnamedLine();

@@ -57,8 +57,9 @@ struct DoorState {
   std::string connectSpeed;  // "LOCAL" for a caller at the board's keyboard
   std::string lockedSpeed;
   int16_t comPort = 0;  // 1-4, 0 = none
-  // Marker: the drop file's port field names no port (the caller's line the
-  // sysop named, if any, was taken for it).
+  // The drop file's port field names no port: 1, and the call keeps the
+  // format's own rule; 2, and the caller's line the sysop named was taken
+  // for it (as `comPort`). 0 when it names a port.
   int16_t portUnnamed = 0;
   int16_t parity = 0;
   int16_t errorCorrected = 0;  // marker
