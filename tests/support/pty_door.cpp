@@ -139,36 +139,16 @@ PtyDoor::PtyDoor(Options options) : options_(std::move(options)) {
     close(listener);
   }
 
-  // The run's own entries replace inherited ones of the same name: the
-  // first of two would be the one a program finds.
-  const auto overridden = [&](std::string_view entry) {
-    const std::string_view name = entry.substr(0, entry.find('=') + 1);
-    for (const std::string& extra : options_.env) {
-      if (std::string_view(extra).substr(0, extra.find('=') + 1) == name) return true;
-    }
-    return false;
-  };
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    if (std::string_view(*e).rfind("ZELKVON_COM", 0) != 0 && !overridden(*e)) env.emplace_back(*e);
-  }
-  if (options_.line == Line::kCom1Device) env.push_back("ZELKVON_COM1=" + lineSlave);
-  if (options_.com1IsSysopTerminal) env.push_back("ZELKVON_COM1=" + sysopSlave);
+  std::vector<std::string> extras;
+  if (options_.line == Line::kCom1Device) extras.push_back("ZELKVON_COM1=" + lineSlave);
+  if (options_.com1IsSysopTerminal) extras.push_back("ZELKVON_COM1=" + sysopSlave);
   if (options_.line == Line::kStdio ||
       (options_.line == Line::kSocket && options_.lineHandle < 0)) {
-    env.push_back("ZELKVON_COM1=stdio");
+    extras.push_back("ZELKVON_COM1=stdio");
   }
-  for (const std::string& extra : options_.env) env.push_back(extra);
-  std::vector<std::string> place;
-  AddSocketPlaceEnv(place, options_.unprivileged && geteuid() == 0 ? 65534 : geteuid());
-  for (const std::string& entry : place) {
-    if (!overridden(entry)) {
-      std::erase_if(env, [&](const std::string& e) {
-        return e.rfind(entry.substr(0, entry.find('=') + 1), 0) == 0;
-      });
-      env.push_back(entry);
-    }
-  }
+  extras.insert(extras.end(), options_.env.begin(), options_.env.end());
+  std::vector<std::string> env = ChildEnvironment(
+      extras, options_.unprivileged && geteuid() == 0 ? 65534 : geteuid(), "ZELKVON_COM");
   // The door publishes its console in its runtime directory (when it has one).
   constexpr std::string_view kRuntime = "XDG_RUNTIME_DIR=/";
   for (const std::string& entry : env) {

@@ -20,18 +20,8 @@ CommandRun RunCommand(const Invocation& invocation) {
   int out[2];
   int err[2];
   if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    if (std::string_view(*e).rfind("ZELKVON_", 0) != 0) env.emplace_back(*e);
-  }
-  std::vector<std::string> place = invocation.env;
-  AddSocketPlaceEnv(place, invocation.unprivileged && geteuid() == 0 ? 65534 : geteuid());
-  for (const std::string& entry : place) {
-    std::erase_if(env, [&](const std::string& e) {
-      return e.rfind(entry.substr(0, entry.find('=') + 1), 0) == 0;
-    });
-  }
-  env.insert(env.end(), place.begin(), place.end());
+  std::vector<std::string> env = ChildEnvironment(
+      invocation.env, invocation.unprivileged && geteuid() == 0 ? 65534 : geteuid(), "ZELKVON_");
   std::vector<char*> envp;
   for (std::string& entry : env) envp.push_back(entry.data());
   envp.push_back(nullptr);

@@ -24,20 +24,9 @@ extern char** environ;
 ServerRun::ServerRun(const std::string& settings, const std::vector<std::string>& env) {
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) return;
-  // The extra entries, and the tests' own socket places, over inherited ones:
-  // its doors publish their consoles where the tests' consoles look, never
-  // in the machine's shared places.
-  std::vector<std::string> extras = env;
-  AddSocketPlaceEnv(extras, geteuid());
-  std::vector<std::string> entries;
-  for (char** e = environ; *e; ++e) {
-    const std::string entry = *e;
-    const std::string name = entry.substr(0, entry.find('=') + 1);
-    bool replaced = false;
-    for (const std::string& extra : extras) replaced = replaced || extra.rfind(name, 0) == 0;
-    if (!replaced) entries.push_back(entry);
-  }
-  entries.insert(entries.end(), extras.begin(), extras.end());
+  // The tests' own socket places: its doors publish their consoles where the
+  // tests' consoles look, never in the machine's shared places.
+  std::vector<std::string> entries = ChildEnvironment(env, geteuid());
   pid_ = fork();
   if (pid_ == 0) {
     dup2(pipeFds[1], STDERR_FILENO);

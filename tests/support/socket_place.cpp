@@ -9,6 +9,9 @@
 #include <filesystem>
 #include <map>
 #include <stdexcept>
+#include <string_view>
+
+extern char** environ;
 
 namespace {
 
@@ -95,6 +98,25 @@ void AddSocketPlaceEnv(std::vector<std::string>& env, uid_t uid) {
     for (const std::string& have : env) set = set || have.rfind(name, 0) == 0;
     if (!set) env.push_back(entry);
   }
+}
+
+std::vector<std::string> ChildEnvironment(std::vector<std::string> entries, uid_t uid,
+                                          std::string_view drop) {
+  AddSocketPlaceEnv(entries, uid);
+  const auto set = [&](std::string_view inherited) {
+    const std::string_view name = inherited.substr(0, inherited.find('=') + 1);
+    for (const std::string& entry : entries) {
+      if (std::string_view(entry).substr(0, entry.find('=') + 1) == name) return true;
+    }
+    return false;
+  };
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string_view inherited(*e);
+    if ((drop.empty() || inherited.rfind(drop, 0) != 0) && !set(inherited)) env.emplace_back(*e);
+  }
+  env.insert(env.end(), entries.begin(), entries.end());
+  return env;
 }
 
 void UseSocketPlace(uid_t uid) {

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The runtime directory of `uid` for this test process: made on first use,
@@ -21,5 +22,11 @@ std::string PrivateTmpDir();
 std::vector<std::string> SocketPlaceEnv(uid_t uid);
 // Adds SocketPlaceEnv(uid) to `env` where `env` does not set the name already.
 void AddSocketPlaceEnv(std::vector<std::string>& env, uid_t uid);
+// The environment of a program a test starts as `uid`: this process's own
+// entries, less those whose names start with `drop` and those `entries`
+// set (the first of two would be the one a program finds), then `entries`,
+// then the socket places where `entries` name none.
+std::vector<std::string> ChildEnvironment(std::vector<std::string> entries, uid_t uid,
+                                          std::string_view drop = {});
 // Sets them in this process's own environment (before a plain exec).
 void UseSocketPlace(uid_t uid);
